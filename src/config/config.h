@@ -1,0 +1,34 @@
+#pragma once
+// The client's own settings, kept in options/Vantoview.ini under the working directory.
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+struct TGUIConf {
+  QString ServerAddr = QStringLiteral("127.0.0.1");
+  std::uint16_t GUIPort = 1025;
+  std::int32_t Top = 0;
+  std::int32_t Left = 0;
+  std::int32_t Width = 0;   // 0: no geometry stored
+  std::int32_t Height = 0;  // 0: no geometry stored
+  bool Maximized = false;
+  bool OnTop = false;
+  bool ShowUrlHint = true;
+  bool ShowFileNameHint = true;
+  QList<std::int32_t> ColumnWidths;
+  std::int32_t ReqBufLen = 5000;
+  QString Lang = QStringLiteral("ru");
+};
+
+extern TGUIConf GUIConf;
+
+// The settings file, relative to the current working directory.
+QString GUIConfFilePath();
+
+void LoadGUIConf();  // fills GUIConf from GUIConfFilePath()
+void SaveGUIConf();  // writes GUIConf to GUIConfFilePath()
+
+// The same for any file; used by the two above and by tests.
+TGUIConf LoadGUIConfFrom(const QString& path);
+bool SaveGUIConfTo(const TGUIConf& conf, const QString& path);  // false: old file left as it was

@@ -1,0 +1,3 @@
+#include "gnugettext.h"
+
+QString Translate(const char* english) { return QString::fromUtf8(english); }
