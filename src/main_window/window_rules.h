@@ -1,0 +1,58 @@
+#pragma once
+// Decisions of the main window that depend only on state: what a poll tick asks for, the status
+// bar texts, the caption and the width of the URL column.
+#include <QLocale>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+#include "wire_records.h"
+
+inline constexpr int kStatusPanelCount = 5;
+inline constexpr std::array<int, kStatusPanelCount> kStatusPanelWidths = {115, 115, 115, 115, 125};
+inline constexpr int kDesignClientWidth = 814;
+inline constexpr int kDesignClientHeight = 541;
+inline constexpr int kMinWindowWidth = 766;
+inline constexpr int kMinWindowHeight = 544;
+inline constexpr int kUrlColumn = 2;
+
+// The link as one tick sees it.
+struct TLinkSnapshot {
+  bool Connected = false;
+  bool VersionReceived = false;
+  bool MonitorStarted = false;
+  bool OptionsReceived = false;
+};
+
+// What one tick does, in this order.
+struct TTickPlan {
+  bool RequestStat = false;
+  bool RequestVersion = false;
+  bool StartMonitor = false;
+  bool RequestOptions = false;
+  bool CommitMaxZoom = false;   // a pending zoom change may go out
+  bool ClearVersion = false;    // VersionReceived := false
+  bool ResetCaption = false;    // caption back to the design caption
+};
+
+TTickPlan PlanPollTick(const TLinkSnapshot& link);
+
+// The server settings group is usable exactly while its values are current.
+bool ServerGroupEnabled(bool connected, bool optionsReceived);
+
+QString DesignCaption();                             // "Vantoview"
+QString VersionCaption(const QString& serverVersion);  // "Vantorix " + version
+
+using TStatusTexts = std::array<QString, kStatusPanelCount>;
+
+TStatusTexts StatusBarTexts(bool connected, bool statReceived, const TServerStat& stat,
+                            const QString& serverAddr, std::uint16_t guiPort,
+                            const QLocale& locale = QLocale());
+
+// Width left for the URL column: grid width − other columns − scroll bar − one pixel per column.
+int UrlColumnWidth(int gridWidth, const QList<int>& columnWidths, int scrollBarWidth);
+
+// Widths to apply at start: stored ones for as many columns as both have, design ones after.
+QList<int> StartColumnWidths(const QList<int>& designWidths, const QList<std::int32_t>& stored);
