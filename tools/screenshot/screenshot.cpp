@@ -1,0 +1,85 @@
+// Builds the real main window offscreen against a simulator it starts on a free port, lets a
+// few seconds of traffic arrive, and saves each page as a PNG.
+//   vantoview-screenshot [output-dir] [seconds]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+#include "MainForm.h"
+#include "config.h"
+#include "soc_thread.h"
+
+namespace {
+
+void Wait(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  const int seconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 4;
+  QDir().mkpath(outDir);
+
+  const QString sim = QCoreApplication::applicationDirPath() + "/../vantorix-sim/vantorix-sim";
+  QTemporaryDir temp;
+  const QString portFile = temp.filePath(QStringLiteral("port"));
+  QProcess simProcess;
+  simProcess.start(sim, {"--port", "0", "--port-file", portFile, "--rate", "40"});
+  if (!simProcess.waitForStarted(5000)) {
+    std::fprintf(stderr, "cannot start %s\n", qPrintable(sim));
+    return 1;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  QByteArray port;
+  while (port.trimmed().isEmpty() && timer.elapsed() < 5000) {
+    QFile f(portFile);
+    if (f.open(QIODevice::ReadOnly)) port = f.readAll();
+    QThread::msleep(20);
+  }
+  if (port.trimmed().isEmpty()) {
+    std::fprintf(stderr, "the simulator did not report its port\n");
+    return 1;
+  }
+
+  // The window reads its settings from a working directory of its own.
+  QDir::setCurrent(temp.path());
+  LoadGUIConf();
+  GUIConf.GUIPort = static_cast<std::uint16_t>(port.trimmed().toUInt());
+  ResetServerStat();
+
+  int rc = 0;
+  {
+    TForm1 window;
+    window.resize(1000, 600);
+    window.show();
+    Wait(seconds * 1000);
+    for (int i = 0; i < window.PageControl1->count(); ++i) {
+      window.PageControl1->setCurrentIndex(i);
+      Wait(300);
+      const QString file =
+          QDir(outDir).filePath(window.PageControl1->widget(i)->objectName() + ".png");
+      if (!window.grab().save(file)) rc = 1;
+      std::printf("%s\n", qPrintable(file));
+    }
+  }
+  simProcess.terminate();
+  simProcess.waitForFinished(2000);
+  return rc;
+}
