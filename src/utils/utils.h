@@ -11,8 +11,9 @@
 // Removes every character up to and including the blank (blanks, control characters) at both ends.
 QString TrimText(const QString& text);
 
-// Optional leading blanks, optional sign, decimal digits or hexadecimal behind "$", "x", "X",
-// "0x", "0X", nothing after; must fit a signed 32-bit integer.
+// Optional leading blanks (U+0020), optional sign, decimal digits or hexadecimal behind "$", "x",
+// "X", "0x", "0X", nothing after; the value itself must fit a signed 32-bit integer, so "$FFFFFFFF"
+// fails rather than wrapping round to -1.
 std::optional<std::int32_t> TextToInt(const QString& text);
 std::int32_t TextToIntDef(const QString& text, std::int32_t fallback);
 
@@ -30,6 +31,12 @@ bool CheckIP(const QString& field, const QString& text);
 
 // Every message box of the checks goes through this one function. The program installs one
 // that shows a dialog; tests install one that records text and title.
+// With none installed the text goes to stderr as "title: text".
 using TMessageBoxFunc = std::function<void(const QString& text, const QString& title)>;
 void SetMessageBoxFunc(TMessageBoxFunc func);
 void ShowMessageBox(const QString& text, const QString& title);
+
+// Translation of the messages above. The translation layer sits on top of this library, so it
+// hands its function in at start-up; until then the English text is used.
+using TTranslateFunc = QString (*)(const char* english);
+void SetUtilsTranslator(TTranslateFunc func);

@@ -1,0 +1,72 @@
+#include "utils.h"
+#include "utils_translate.h"
+
+#include <QStringList>
+
+#include <climits>
+
+using utils_internal::Translate;
+
+namespace {
+
+void ShowIncorrectValue(QString text, const QString& field) {
+  const qsizetype at = text.indexOf(QLatin1String("%s"));
+  if (at >= 0) text.replace(at, 2, field);
+  ShowMessageBox(text, Translate("Incorrect value"));
+}
+
+// A name that Linux refuses: longer than NAME_MAX bytes, or holding a NUL byte.
+bool IsValidName(QStringView name) {
+  return name.toUtf8().size() <= NAME_MAX && !name.contains(QChar(u'\0'));
+}
+
+}  // namespace
+
+bool IsValidIP(const QString& text) {
+  const QString trimmed = TrimText(text);
+  if (trimmed.contains(u'\'') || trimmed.contains(u'"')) return false;
+  const QStringList parts = trimmed.split(u'.', Qt::SkipEmptyParts);
+  if (parts.size() != 4) return false;
+  for (const QString& part : parts) {
+    const auto value = TextToInt(part);
+    if (!value || *value < 0 || *value > 255) return false;
+  }
+  return true;
+}
+
+bool IsValidPath(const QString& path) {
+  // A lone surrogate has no file-system spelling.
+  if (!path.isValidUtf16()) return false;
+  // PATH_MAX counts the terminating NUL.
+  if (path.toUtf8().size() >= PATH_MAX) return false;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path.at(i) == u'/' || path.at(i) == u'\\') {
+      if (!IsValidName(QStringView(path).mid(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+bool CheckPort(const QString& field, const QString& text) {
+  const auto value = TextToInt(TrimText(text));
+  // Taken as unsigned, so negative numbers land above 65535.
+  if (value && static_cast<std::uint32_t>(*value) > 1024 && static_cast<std::uint32_t>(*value) <= 65535) {
+    return true;
+  }
+  ShowIncorrectValue(Translate("Incorrect Port number value for \"%s\"."), field);
+  return false;
+}
+
+bool CheckPath(const QString& field, const QString& text) {
+  if (IsValidPath(TrimText(text))) return true;
+  ShowIncorrectValue(Translate("Incorrect Path value for \"%s\"."), field);
+  return false;
+}
+
+bool CheckIP(const QString& field, const QString& text) {
+  if (IsValidIP(text)) return true;
+  ShowIncorrectValue(Translate("Incorrect IP adress value for \"%s\"."), field);
+  return false;
+}
