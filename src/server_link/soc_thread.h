@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,14 @@
 #include "wire_records.h"
 
 class QObject;
+class QString;
+
+// What the link has done since it was created; for tests and benchmarks.
+struct TLinkCounters {
+  std::uint64_t Connects = 0;        // successful opens
+  std::uint64_t EventsReceived = 0;  // whole events split from the stream
+  std::uint64_t HandOffs = 0;        // batches posted to the callback thread
+};
 
 class TSocThread : public QThread {
   Q_OBJECT
@@ -19,8 +28,10 @@ class TSocThread : public QThread {
   using TUrlDataCallback = std::function<void(TSocThread* sender, const TUrlData* data)>;
   using TOptionsCallback = std::function<void(TSocThread* sender, const TServerConfig* config)>;
 
-  // Address and port are fixed here (from GUIConf unless given). Callbacks run on the thread of
-  // callbackContext (the main thread) while the link thread waits.
+  // Address and port are fixed here (from GUIConf unless given; the address is read as the
+  // settings page reads it, see NormalizeLinkAddress). Callbacks run on the thread of
+  // callbackContext (the main thread) while the link thread waits; with no context they run
+  // on the link thread itself.
   explicit TSocThread(QObject* callbackContext);
   TSocThread(QObject* callbackContext, const std::string& address, std::uint16_t port,
              std::unique_ptr<ILinkSocket> socket = nullptr,
@@ -39,8 +50,11 @@ class TSocThread : public QThread {
 
   bool IsConnected() const;
 
-  // Asks the thread to end and joins it; never deadlocks with a pending hand-off.
+  // Asks the thread to end and joins it; never deadlocks with a pending hand-off, returns
+  // within a few hundred milliseconds. The thread cannot be started again afterwards.
   void Stop();
+
+  TLinkCounters Counters() const;
 
   std::atomic<bool> VersionReceived{false};
   std::atomic<bool> StatReceived{false};
@@ -60,11 +74,16 @@ class TSocThread : public QThread {
   std::unique_ptr<TImpl> d;
 };
 
+// The dotted IPv4 address in text as the settings page accepts it (blanks around it ignored,
+// empty parts between dots dropped, each part by the program-wide integer conversion), as
+// "a.b.c.d"; empty when the text is no such address.
+std::string NormalizeLinkAddress(const QString& text);
+
 // Globals of the server link. ServerStat is written by the link thread and read by the main
 // thread: always through these guarded accessors.
 TServerStat GetServerStat();
 void SetServerStat(const TServerStat& stat);
 void ResetServerStat();
-// ServerVersion texts: written by the link thread only while the main thread waits for it.
+// ServerVersion texts: set on the callback thread, just before OnVersion runs.
 extern std::string ServerVersion;
 extern std::string ServerVersion2;

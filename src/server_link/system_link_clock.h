@@ -1,0 +1,22 @@
+#pragma once
+// The link's clock on the real system: the local calendar clock, and sleeps that Stop ends.
+#include <condition_variable>
+#include <mutex>
+
+#include "link_socket.h"
+
+class TSystemLinkClock final : public ILinkClock {
+ public:
+  // Local date and time in days since 30 December 1899, to the millisecond.
+  double NowDays() const override;
+  void SleepMs(int ms) override;
+  void Interrupt() override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool interrupted_ = false;
+};
+
+// Days since 30 December 1899 for a local time given as milliseconds since 1970.
+double LocalMsToDays(long long localMs);
