@@ -35,7 +35,9 @@ enum class TEventAction {
 };
 
 // Where DecodeEvent puts what it reads. A null record pointer means no handler is installed:
-// the event is then not read, but its action is still reported.
+// the event is then not read, but its action is still reported. Its length is not judged
+// either: the flags that the action sets say only that the server sent the event, and a record
+// that nobody reads cannot be left half filled. (Version is read when Version or Version2 is set.)
 struct TDecodeTargets {
   TServerStat* Stat = nullptr;
   std::string* Version = nullptr;
@@ -45,8 +47,9 @@ struct TDecodeTargets {
   const TWireCodec* Codec = &TWireCodec::Default();
 };
 
-// Reads one event's payload by its layout. A payload shorter than its layout fills nothing
-// and yields TEventAction::None.
+// Reads one event's payload by its layout. Names are compared exactly. A payload shorter than
+// its layout (a text without its terminator inside the payload included) fills nothing and
+// yields TEventAction::None. Bytes after the layout are ignored.
 TEventAction DecodeEvent(const TEventRec& event, const TDecodeTargets& targets);
 
 enum class TSplitStatus {
@@ -54,12 +57,23 @@ enum class TSplitStatus {
   ProtocolError,  // the bytes cannot be a frame (negative or huge size, unterminated name)
 };
 
+namespace wire_detail {
+enum class TScan { Frame, NeedMore, Bad };
+// Looks at one frame at the start of [p, p + n), after any zero bytes. Frame: event is filled
+// (views into p) and consumed counts the bytes up to the frame's end. NeedMore: consumed counts
+// the zero bytes skipped, frameLength is the frame's whole length once its header is complete
+// (0 before). Bad: the bytes cannot be a frame.
+TScan ScanFrame(const std::uint8_t* p, std::size_t n, TEventRec& event, std::size_t& consumed,
+                std::size_t& frameLength);
+}  // namespace wire_detail
+
 // Splits bytes that arrive in pieces into events. Unconsumed bytes are kept between calls,
-// so an event cut by a read is handed on whole once its last byte arrives.
+// so an event cut by a read is handed on whole once its last byte arrives. Whole events are
+// taken straight from the caller's bytes; only an event cut by the end of a read is copied.
 class TEventSplitter {
  public:
   // Calls sink(const TEventRec&) for each whole event, in order. Event views are valid only
-  // during the call. After ProtocolError the splitter must be Reset() before further use.
+  // during the call. After ProtocolError every Feed fails until Reset().
   template <class Sink>
   TSplitStatus Feed(const std::uint8_t* data, std::size_t size, Sink&& sink);
 
@@ -67,12 +81,16 @@ class TEventSplitter {
   std::size_t Pending() const { return buffer_.size() - start_; }
 
  private:
-  // Finds the next whole event at start_; returns false when more bytes are needed.
-  bool Next(TEventRec& event, TSplitStatus& status);
+  // How many of the next size bytes the kept event still needs (or may need, while its header
+  // is incomplete).
+  std::size_t BridgeLength(std::size_t size) const;
   void Compact();
+  TSplitStatus Fail();
 
-  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> buffer_;  // kept bytes; the kept event starts at start_
   std::size_t start_ = 0;
+  std::size_t frameLength_ = 0;       // whole length of the kept event once known
+  bool broken_ = false;
 };
 
 // One received block split on its own (no carry-over), as a convenience for whole blocks.
@@ -84,10 +102,37 @@ TSplitStatus SplitEvents(const std::uint8_t* block, std::size_t count, Sink&& si
 
 template <class Sink>
 TSplitStatus TEventSplitter::Feed(const std::uint8_t* data, std::size_t size, Sink&& sink) {
-  buffer_.insert(buffer_.end(), data, data + size);
+  using wire_detail::TScan;
+  if (broken_) return TSplitStatus::ProtocolError;
   TEventRec event;
-  TSplitStatus status = TSplitStatus::Ok;
-  while (Next(event, status)) sink(static_cast<const TEventRec&>(event));
-  Compact();
-  return status;
+  std::size_t consumed = 0;
+  // First finish the event kept from earlier reads, copying no more than it lacks.
+  while (Pending() != 0 && size != 0) {
+    const std::size_t take = BridgeLength(size);
+    buffer_.insert(buffer_.end(), data, data + take);
+    data += take;
+    size -= take;
+    for (;;) {
+      const TScan scan =
+          wire_detail::ScanFrame(buffer_.data() + start_, Pending(), event, consumed, frameLength_);
+      start_ += consumed;
+      if (scan == TScan::Bad) return Fail();
+      if (scan == TScan::NeedMore) break;
+      frameLength_ = 0;
+      sink(static_cast<const TEventRec&>(event));
+    }
+    Compact();
+  }
+  // Nothing kept: whole events come straight from the caller's bytes.
+  while (size != 0) {
+    const TScan scan = wire_detail::ScanFrame(data, size, event, consumed, frameLength_);
+    data += consumed;
+    size -= consumed;
+    if (scan == TScan::Bad) return Fail();
+    if (scan == TScan::NeedMore) break;
+    frameLength_ = 0;
+    sink(static_cast<const TEventRec&>(event));
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+  return TSplitStatus::Ok;
 }
