@@ -1,0 +1,232 @@
+#include "traffic_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "cp1251.h"
+
+namespace sim {
+namespace {
+
+constexpr std::size_t kBurstWindow = 4;
+constexpr std::uint64_t kFourGiB = 4ULL << 30;
+
+struct WebResource {
+  const char* url;   // UTF-8 here, Windows-1251 on the wire
+  const char* file;  // below the web cache, UTF-8
+  std::int64_t minBytes;
+  std::int64_t maxBytes;
+};
+
+constexpr std::array<WebResource, 8> kWeb = {{
+    {"http://example-web.test/index.html", "example-web.test/index.html", 2000, 80000},
+    {"https://static.example-web.test/js/app.3f9c2e.js", "static.example-web.test/js/app.3f9c2e.js",
+     20000, 400000},
+    {"https://static.example-web.test/css/site.css", "static.example-web.test/css/site.css", 3000,
+     60000},
+    {"http://example-web.test/images/logo.png", "example-web.test/images/logo.png", 1000, 60000},
+    {"https://fonts.example-web.test/s/roboto/v30/regular.woff2",
+     "fonts.example-web.test/s/roboto/v30/regular.woff2", 15000, 50000},
+    {"http://ru.example-web.test/карты/обзор.html", "ru.example-web.test/карты/обзор.html", 4000,
+     90000},
+    {"https://api.example-web.test/v1/geocode?q=Москва",
+     "api.example-web.test/v1/geocode_q=Москва.json", 300, 9000},
+    {"http://ru.example-web.test/новости/2024/лента.xml", "ru.example-web.test/новости/2024/лента.xml",
+     8000, 120000},
+}};
+
+struct TileLayer {
+  const char* urlFormat;  // printf format with x, y, z (and a server digit where %d comes first)
+  bool serverDigit;
+  const char* folder;
+  const char* ext;
+  std::int64_t minBytes;
+  std::int64_t maxBytes;
+};
+
+constexpr std::array<TileLayer, 4> kTiles = {{
+    {"http://mt%d.example-tiles.test/vt/lyrs=m&x=%lld&y=%lld&z=%d", true, "map", "png", 3000, 45000},
+    {"http://khm%d.example-tiles.test/kh/v=934&x=%lld&y=%lld&z=%d", true, "sat", "jpg", 10000,
+     70000},
+    {"https://tile.example-osm.test/%d/%lld/%lld.png", false, "osm", "png", 2000, 40000},
+    {"http://maps.example-tiles.test/слой/схема/%d/%lld/%lld.png", false, "схема", "png", 2000,
+     35000},
+}};
+
+enum class Outcome { Cache, Network, Both, NotFound, Unavailable, Aborted, TimedOut, Huge, Endless };
+
+std::string JoinPath(const std::string& dirCp1251, std::string_view rest) {
+  std::string dir = Cp1251ToUtf8(dirCp1251);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + std::string(rest);
+}
+
+}  // namespace
+
+TrafficGenerator::TrafficGenerator(std::uint64_t seed) : rng_(seed) {}
+
+std::int64_t TrafficGenerator::Uniform(std::int64_t low, std::int64_t high) {
+  return std::uniform_int_distribution<std::int64_t>(low, high)(rng_);
+}
+
+UrlReport TrafficGenerator::Next(Clock::time_point now, const ServerSettings& settings,
+                                 bool burst) {
+  if (!inFlight_.empty()) {
+    const auto first = inFlight_.begin();
+    if (burst ? inFlight_.size() >= kBurstWindow : first->first <= now) return Finish(first);
+  }
+  return Start(now, settings);
+}
+
+UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& settings) {
+  Pending p;
+  UrlReport& f = p.finish;
+  f.Id = nextId_;
+  nextId_ = nextId_ == INT32_MAX ? 1 : nextId_ + 1;
+
+  const std::int64_t roll = Uniform(0, 99);
+  Outcome outcome = roll < 38   ? Outcome::Cache
+                    : roll < 67 ? Outcome::Network
+                    : roll < 77 ? Outcome::Both
+                    : roll < 85 ? Outcome::NotFound
+                    : roll < 88 ? Outcome::Unavailable
+                    : roll < 92 ? Outcome::Aborted
+                    : roll < 96 ? Outcome::TimedOut
+                    : roll < 97 ? Outcome::Huge
+                                : Outcome::Endless;
+  if (settings.CacheOnly != 0 && outcome != Outcome::Cache && outcome != Outcome::Endless) {
+    // Without the network a request is either in the cache or not there at all.
+    outcome = outcome == Outcome::Both ? Outcome::Cache : Outcome::NotFound;
+  }
+
+  std::string url;
+  std::string file;
+  std::int64_t size = 0;
+  if (outcome == Outcome::Huge) {
+    p.kind = Kind::Web;
+    url = "http://downloads.example-web.test/maps/planet-latest.osm.pbf";
+  } else if (Uniform(0, 9) < 7) {
+    p.kind = Kind::Tile;
+    const TileLayer& layer = kTiles[static_cast<std::size_t>(Uniform(0, kTiles.size() - 1))];
+    const int z = static_cast<int>(Uniform(3, 18));
+    const std::int64_t side = std::int64_t{1} << z;
+    // Around one place, as a user browsing a map would ask.
+    const auto x = static_cast<long long>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(side * 0.604) + Uniform(-6, 6), 0, side - 1));
+    const auto y = static_cast<long long>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(side * 0.320) + Uniform(-6, 6), 0, side - 1));
+    char text[256];
+    if (layer.serverDigit) {
+      std::snprintf(text, sizeof text, layer.urlFormat, static_cast<int>(Uniform(0, 3)), x, y, z);
+    } else {
+      std::snprintf(text, sizeof text, layer.urlFormat, z, x, y);
+    }
+    url = text;
+    std::snprintf(text, sizeof text, "%s/%d/%lld/%lld.%s", layer.folder, z, x, y, layer.ext);
+    file = JoinPath(settings.TileCachePath, text);
+    size = Uniform(layer.minBytes, layer.maxBytes);
+  } else {
+    p.kind = Kind::Web;
+    const WebResource& res = kWeb[static_cast<std::size_t>(Uniform(0, kWeb.size() - 1))];
+    url = res.url;
+    file = JoinPath(settings.FileCachePath, res.file);
+    size = Uniform(res.minBytes, res.maxBytes);
+  }
+  f.Url = Utf8ToCp1251(url);
+  f.Aux1 = static_cast<std::int32_t>(p.kind);
+  f.Aux2 = static_cast<std::int32_t>(Uniform(1, 64));  // the HTTP client's connection
+  f.Aux3 = std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count();
+
+  UrlReport start = f;
+  start.Finished = 0;
+
+  const bool network = outcome != Outcome::Cache;
+  if (network) p.uploaded = Uniform(350, 900);
+  std::int64_t latencyMs = 0;
+  switch (outcome) {
+    case Outcome::Cache:
+      f.HttpCode = 200;
+      f.Response = "OK";
+      f.CacheBytes = static_cast<std::uint64_t>(size);
+      f.FilePath = file;
+      latencyMs = Uniform(2, 40);
+      break;
+    case Outcome::Network:
+      f.HttpCode = 200;
+      f.Response = "OK";
+      f.InetBytes = static_cast<std::uint64_t>(size);
+      p.written = settings.TcWrite != 0;
+      if (p.written) f.FilePath = file;
+      latencyMs = Uniform(40, 900);
+      break;
+    case Outcome::Both:
+      // A stale cached copy sent at once, then refreshed from the network.
+      f.HttpCode = 200;
+      f.Response = "OK";
+      f.CacheBytes = static_cast<std::uint64_t>(size);
+      f.InetBytes = static_cast<std::uint64_t>(size + Uniform(-size / 4, size / 4));
+      p.written = settings.TcWrite != 0;
+      f.FilePath = file;
+      latencyMs = Uniform(40, 900);
+      break;
+    case Outcome::NotFound:
+      f.HttpCode = 404;
+      f.Response = "Not Found";
+      f.InetBytes = settings.CacheOnly != 0 ? 0 : static_cast<std::uint64_t>(Uniform(150, 600));
+      latencyMs = Uniform(20, 400);
+      break;
+    case Outcome::Unavailable:
+      f.HttpCode = 503;
+      f.Response = Utf8ToCp1251("Сервис недоступен");
+      f.InetBytes = static_cast<std::uint64_t>(Uniform(150, 600));
+      latencyMs = Uniform(20, 400);
+      break;
+    case Outcome::Aborted:
+      f.ErrorCode = 10053;
+      f.Response = Uniform(0, 1) == 0
+                       ? std::string("Software caused connection abort")
+                       : Utf8ToCp1251("Программа на этом компьютере разорвала подключение");
+      f.InetBytes = static_cast<std::uint64_t>(Uniform(0, size / 2));
+      latencyMs = Uniform(100, 1500);
+      break;
+    case Outcome::TimedOut:
+      f.ErrorCode = 10060;
+      f.Response = Utf8ToCp1251("Превышено время ожидания подключения");
+      latencyMs = Uniform(1000, 3000);
+      break;
+    case Outcome::Huge:
+      f.HttpCode = 200;
+      f.Response = "OK";
+      f.InetBytes = kFourGiB + static_cast<std::uint64_t>(Uniform(1, 3LL << 30));
+      latencyMs = Uniform(2000, 5000);
+      break;
+    case Outcome::Endless:
+      return start;  // never finishes
+  }
+  f.Finished = 1;
+  f.Aux4 = latencyMs;
+  inFlight_.emplace(now + std::chrono::milliseconds(latencyMs), std::move(p));
+  return start;
+}
+
+UrlReport TrafficGenerator::Finish(std::multimap<Clock::time_point, Pending>::iterator it) {
+  Pending p = std::move(it->second);
+  inFlight_.erase(it);
+  const auto inet = static_cast<std::int64_t>(p.finish.InetBytes);
+  if (p.kind == Kind::Tile) {
+    counters_.D1 += inet;
+    counters_.U1 += p.uploaded;
+  } else {
+    counters_.D2 += inet;
+    counters_.U2 += p.uploaded;
+  }
+  counters_.R += static_cast<std::int64_t>(p.finish.CacheBytes);
+  if (p.written) counters_.W += inet;
+  return std::move(p.finish);
+}
+
+}  // namespace sim
