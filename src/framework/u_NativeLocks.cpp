@@ -25,7 +25,9 @@ void LockShared(void* lock) {
   Check(rc, "pthread_rwlock_rdlock");
 }
 
-void LockExclusive(void* lock) { Check(pthread_rwlock_wrlock(AsRwLock(lock)), "pthread_rwlock_wrlock"); }
+void LockExclusive(void* lock) {
+  Check(pthread_rwlock_wrlock(AsRwLock(lock)), "pthread_rwlock_wrlock");
+}
 
 // Releasing runs in destructors and fails only on misuse, so it reports nothing.
 void Unlock(void* lock) { pthread_rwlock_unlock(AsRwLock(lock)); }

@@ -68,8 +68,7 @@ TEST_P(NotifierRemove, LastEntryMovesIntoTheGap) {
 INSTANTIATE_TEST_SUITE_P(Cases, NotifierRemove,
                          testing::Values(TRemoveCase{"ABC", 'B', "AC"},
                                          TRemoveCase{"ABCD", 'A', "DBC"},
-                                         TRemoveCase{"ABC", 'C', "AB"},
-                                         TRemoveCase{"A", 'A', ""},
+                                         TRemoveCase{"ABC", 'C', "AB"}, TRemoveCase{"A", 'A', ""},
                                          TRemoveCase{"ABAC", 'A', "CBA"}));
 
 TEST_F(NotifierTest, AddedTwiceIsCalledTwiceAndMessagePassesUnchanged) {

@@ -43,7 +43,8 @@ const TSelectionCase kSelectionCases[] = {
     {"NoSlimInitialize", {"RtlInitializeSRWLock"}, TKind::Resource},
     {"SlimLacksOneOfFour", {"RtlReleaseSRWLockShared"}, TKind::Resource},
     {"NoSlimAndNoResourceDelete", {"RtlInitializeSRWLock", "RtlDeleteResource"}, TKind::Toolkit},
-    {"NoSlimAndNoResourceRelease", {"RtlAcquireSRWLockExclusive", "RtlReleaseResource"},
+    {"IncompleteSlimAndResource",
+     {"RtlAcquireSRWLockExclusive", "RtlReleaseResource"},
      TKind::Toolkit},
     {"NoResourceButSlim", {"RtlInitializeResource"}, TKind::Slim},
 };
@@ -105,9 +106,8 @@ TEST(SynchronizerFactory, LockOutlivesItsFactory) {
 }
 
 TEST(SynchronizerLock, RefusedWithoutItsTable) {
-  TSyncFunctionsPtr incomplete = std::make_shared<TSyncFunctions>(
-      TSyncFunctions{NativeLockRoutine("RtlInitializeResource"), nullptr, nullptr, nullptr,
-                     nullptr, nullptr});
+  TSyncFunctionsPtr incomplete = std::make_shared<TSyncFunctions>(TSyncFunctions{
+      NativeLockRoutine("RtlInitializeResource"), nullptr, nullptr, nullptr, nullptr, nullptr});
   for (const auto& table : {TSyncFunctionsPtr{}, incomplete}) {
     try {
       TSynchronizerRes lock("TOwner", table);
@@ -126,8 +126,8 @@ TEST(SynchronizerLock, RefusedWithoutItsTable) {
 
 TEST(SynchronizerLock, KeepsOwnerClassNameUpTo255Characters) {
   TSynchronizerFactory factory;
-  auto named = std::dynamic_pointer_cast<TSynchronizerAbstract>(
-      MakeReadWriteLock(factory, "TNotifierBase"));
+  auto named =
+      std::dynamic_pointer_cast<TSynchronizerAbstract>(MakeReadWriteLock(factory, "TNotifierBase"));
   ASSERT_TRUE(named);
   EXPECT_EQ(named->GetOwnerClassName(), "TNotifierBase");
   const std::string longName(300, 'x');
