@@ -1,0 +1,107 @@
+#include "config.h"
+
+#include "ini_file.h"
+#include "settings_file.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+TGUIConf GUIConf;
+
+namespace {
+
+// Functions rather than objects: nothing here depends on the order of static initialisation.
+QString Gui() { return QStringLiteral("gui"); }
+QString Window() { return QStringLiteral("window"); }
+QString UrlWin() { return QStringLiteral("urlwin"); }
+
+constexpr int kMaxColumns = 15;
+
+QString ColumnKey(qsizetype number) { return QStringLiteral("Column%1").arg(number); }
+
+void ReportNotSaved(const QString& path, const QString& why) {
+  std::fprintf(stderr, "Vantoview: settings not saved to %s: %s\n", QFile::encodeName(path).constData(),
+               why.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+QString GUIConfFilePath() { return QStringLiteral("options/Vantoview.ini"); }
+
+TGUIConf LoadGUIConfFrom(const QString& path) {
+  EnsureSettingsFileExists(path);
+  // A file that cannot be read, or is far too big to be ours, reads as an empty one.
+  const TReadResult read = ReadSettingsFile(path);
+  const TIniFile ini(read.status == TReadStatus::Ok ? read.data : QByteArray());
+
+  const TGUIConf defaults;
+  TGUIConf conf;
+  conf.ServerAddr = ini.ReadString(Gui(), QStringLiteral("ServerAddr"), defaults.ServerAddr);
+  // Only the low 16 bits count: 70000 is port 4464.
+  conf.GUIPort = static_cast<std::uint16_t>(
+      static_cast<std::uint32_t>(ini.ReadInteger(Gui(), QStringLiteral("GUIPort"), defaults.GUIPort)));
+  conf.Top = ini.ReadInteger(Window(), QStringLiteral("Top"), defaults.Top);
+  conf.Left = ini.ReadInteger(Window(), QStringLiteral("Left"), defaults.Left);
+  conf.Width = ini.ReadInteger(Window(), QStringLiteral("Width"), defaults.Width);
+  conf.Height = ini.ReadInteger(Window(), QStringLiteral("Height"), defaults.Height);
+  conf.Maximized = ini.ReadBool(Window(), QStringLiteral("Maximized"), defaults.Maximized);
+  conf.OnTop = ini.ReadBool(Window(), QStringLiteral("OnTop"), defaults.OnTop);
+  conf.ShowUrlHint = ini.ReadBool(Gui(), QStringLiteral("ShowUrlHint"), defaults.ShowUrlHint);
+  conf.ShowFileNameHint = ini.ReadBool(Gui(), QStringLiteral("ShowFileNameHint"), defaults.ShowFileNameHint);
+  conf.ReqBufLen = ini.ReadInteger(Gui(), QStringLiteral("ReqBufLen"), defaults.ReqBufLen);
+  // The widths end at the first missing or negative one.
+  for (int k = 1; k <= kMaxColumns; ++k) {
+    const std::int32_t width = ini.ReadInteger(UrlWin(), ColumnKey(k), -1);
+    if (width < 0) break;
+    conf.ColumnWidths.append(width);
+  }
+  conf.Lang = ini.ReadString(Gui(), QStringLiteral("lang"), defaults.Lang).toLower();
+  return conf;
+}
+
+bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
+  EnsureSettingsFileExists(path);
+  // Keys of ours are written into the file as it stands, so whatever else it holds must have been
+  // read in full; a file that could not be is left alone rather than replaced.
+  const TReadResult read = ReadSettingsFile(path);
+  if (read.status != TReadStatus::Ok) {
+    ReportNotSaved(path, read.error);
+    return false;
+  }
+
+  TIniFile ini(read.data);
+  ini.WriteString(Gui(), QStringLiteral("ServerAddr"), conf.ServerAddr);
+  ini.WriteInteger(Gui(), QStringLiteral("GUIPort"), conf.GUIPort);
+  ini.WriteInteger(Window(), QStringLiteral("Top"), conf.Top);
+  ini.WriteInteger(Window(), QStringLiteral("Left"), conf.Left);
+  ini.WriteInteger(Window(), QStringLiteral("Width"), conf.Width);
+  ini.WriteInteger(Window(), QStringLiteral("Height"), conf.Height);
+  ini.WriteBool(Window(), QStringLiteral("Maximized"), conf.Maximized);
+  ini.WriteBool(Window(), QStringLiteral("OnTop"), conf.OnTop);
+  ini.WriteBool(Gui(), QStringLiteral("ShowUrlHint"), conf.ShowUrlHint);
+  ini.WriteBool(Gui(), QStringLiteral("ShowFileNameHint"), conf.ShowFileNameHint);
+  ini.WriteInteger(Gui(), QStringLiteral("ReqBufLen"), conf.ReqBufLen);
+  for (qsizetype i = 0; i < conf.ColumnWidths.size(); ++i) {
+    ini.WriteInteger(UrlWin(), ColumnKey(i + 1), conf.ColumnWidths[i]);
+  }
+  ini.WriteString(Gui(), QStringLiteral("lang"), conf.Lang);
+
+  const QByteArray bytes = ini.ToBytes();
+  if (bytes == read.data) return true;  // already on disk as it is
+  if (bytes.size() > kMaxSettingsFileSize) {
+    // Written, it could not be read back at the next start.
+    ReportNotSaved(path, QStringLiteral("it would grow past %1 bytes").arg(kMaxSettingsFileSize));
+    return false;
+  }
+  QString error;
+  if (!ReplaceSettingsFile(path, bytes, &error)) {
+    ReportNotSaved(path, error);
+    return false;
+  }
+  return true;
+}
+
+void LoadGUIConf() { GUIConf = LoadGUIConfFrom(GUIConfFilePath()); }
+
+void SaveGUIConf() { SaveGUIConfTo(GUIConf, GUIConfFilePath()); }

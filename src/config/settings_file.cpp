@@ -1,0 +1,124 @@
+#include "settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Makes the rename itself durable.
+void SyncDirectory(const QString& dir) {
+  TFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+void EnsureSettingsFileExists(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists() || info.isSymLink()) return;
+  QDir().mkpath(info.absolutePath());
+  TFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+}
+
+TReadResult ReadSettingsFile(const QString& path) {
+  TReadResult result;
+  // Non-blocking, so that a FIFO put where the file should be cannot hold the open.
+  TFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int err = errno;
+    result.status = err == ENOENT ? TReadStatus::Missing : TReadStatus::Unreadable;
+    result.error = ErrnoText(err);
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    result.status = TReadStatus::Unreadable;
+    result.error = ErrnoText(errno);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.status = TReadStatus::NotAFile;
+    result.error = QStringLiteral("not a regular file");
+    return result;
+  }
+  if (st.st_size > kMaxSettingsFileSize) {
+    result.status = TReadStatus::TooBig;
+    result.error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    return result;
+  }
+
+  // The file may grow while it is read: read one byte past the bound to notice.
+  QByteArray data(kMaxSettingsFileSize + 1, Qt::Uninitialized);
+  qsizetype size = 0;
+  while (size < data.size()) {
+    const ssize_t n = ::read(fd.get(), data.data() + size, static_cast<size_t>(data.size() - size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.status = TReadStatus::Unreadable;
+      result.error = ErrnoText(errno);
+      return result;
+    }
+    if (n == 0) break;
+    size += n;
+  }
+  if (size > kMaxSettingsFileSize) {
+    result.status = TReadStatus::TooBig;
+    result.error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    return result;
+  }
+  data.truncate(size);
+  result.status = TReadStatus::Ok;
+  result.data = std::move(data);
+  return result;
+}
+
+bool ReplaceSettingsFile(const QString& path, const QByteArray& data, QString* error) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);  // never write into the old file in place
+  if (!file.open(QIODevice::WriteOnly)) {
+    *error = file.errorString();
+    return false;
+  }
+  // Flushed here and checked: commit() alone renames a file whose buffered tail failed to write.
+  errno = 0;
+  if (file.write(data) != data.size() || !file.flush()) {
+    *error = errno != 0 ? ErrnoText(errno) : file.errorString();
+    file.cancelWriting();
+    return false;
+  }
+  if (::fsync(file.handle()) != 0) {
+    *error = ErrnoText(errno);
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    *error = file.errorString();
+    return false;
+  }
+  SyncDirectory(QFileInfo(path).absolutePath());
+  return true;
+}

@@ -1,0 +1,405 @@
+#include "config.h"
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected, const std::string& what = {}) {
+  EXPECT_EQ(actual.ServerAddr, expected.ServerAddr) << what;
+  EXPECT_EQ(actual.GUIPort, expected.GUIPort) << what;
+  EXPECT_EQ(actual.Top, expected.Top) << what;
+  EXPECT_EQ(actual.Left, expected.Left) << what;
+  EXPECT_EQ(actual.Width, expected.Width) << what;
+  EXPECT_EQ(actual.Height, expected.Height) << what;
+  EXPECT_EQ(actual.Maximized, expected.Maximized) << what;
+  EXPECT_EQ(actual.OnTop, expected.OnTop) << what;
+  EXPECT_EQ(actual.ShowUrlHint, expected.ShowUrlHint) << what;
+  EXPECT_EQ(actual.ShowFileNameHint, expected.ShowFileNameHint) << what;
+  EXPECT_EQ(actual.ColumnWidths, expected.ColumnWidths) << what;
+  EXPECT_EQ(actual.ReqBufLen, expected.ReqBufLen) << what;
+  EXPECT_EQ(actual.Lang, expected.Lang) << what;
+}
+
+// Every test runs in an empty temporary directory as its working directory.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    GUIConf = TGUIConf();
+  }
+  void TearDown() override {
+    // Permissions changed by a test must not keep the directory from being removed.
+    ::chmod("options", 0755);
+    QDir::setCurrent(previous_);
+  }
+
+  static void WriteFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(data), data.size());
+  }
+  static QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  static TGUIConf LoadText(const QByteArray& text) {
+    WriteFile(GUIConfFilePath(), text);
+    return LoadGUIConfFrom(GUIConfFilePath());
+  }
+  static QStringList OptionsEntries() {
+    return QDir("options").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// ---------------------------------------------------------------- reading
+
+TEST_F(ConfigTest, NoOptionsFolder_DefaultsAndAnEmptyFileIsCreated) {
+  GUIConf.ServerAddr = "stale";
+  LoadGUIConf();
+  ExpectSameConf(GUIConf, TGUIConf());
+  EXPECT_EQ(GUIConf.ServerAddr, "127.0.0.1");
+  EXPECT_EQ(GUIConf.GUIPort, 1025);
+  EXPECT_EQ(GUIConf.ReqBufLen, 5000);
+  EXPECT_EQ(GUIConf.Lang, "ru");
+  EXPECT_TRUE(GUIConf.ShowUrlHint);
+  EXPECT_TRUE(GUIConf.ColumnWidths.isEmpty());
+  const QFileInfo file("options/Vantoview.ini");
+  EXPECT_TRUE(file.isFile());
+  EXPECT_EQ(file.size(), 0);
+  EXPECT_EQ(GUIConfFilePath(), "options/Vantoview.ini");
+}
+
+struct ReadCase {
+  const char* name;
+  QByteArray text;
+  std::function<void(TGUIConf&)> expect;  // changes from the defaults
+};
+
+TEST_F(ConfigTest, ReadingRules) {
+  const std::vector<ReadCase> cases = {
+      {"all thirteen",
+       "[gui]\nServerAddr=10.1.2.3\nGUIPort=2000\nShowUrlHint=0\nShowFileNameHint=0\nReqBufLen=300\nlang=de\n"
+       "[window]\nTop=10\nLeft=20\nWidth=900\nHeight=600\nMaximized=1\nOnTop=1\n"
+       "[urlwin]\nColumn1=38\nColumn2=56\n",
+       [](TGUIConf& c) {
+         c.ServerAddr = "10.1.2.3";
+         c.GUIPort = 2000;
+         c.ShowUrlHint = false;
+         c.ShowFileNameHint = false;
+         c.ReqBufLen = 300;
+         c.Lang = "de";
+         c.Top = 10;
+         c.Left = 20;
+         c.Width = 900;
+         c.Height = 600;
+         c.Maximized = true;
+         c.OnTop = true;
+         c.ColumnWidths = {38, 56};
+       }},
+      {"columns stop at the first missing key", "[urlwin]\nColumn1=40\nColumn2=60\nColumn4=80\n",
+       [](TGUIConf& c) { c.ColumnWidths = {40, 60}; }},
+      {"columns stop at a negative width", "[urlwin]\nColumn1=40\nColumn2=-5\nColumn3=80\n",
+       [](TGUIConf& c) { c.ColumnWidths = {40}; }},
+      {"columns stop at a width that is not a number", "[urlwin]\nColumn1=40\nColumn2=wide\nColumn3=80\n",
+       [](TGUIConf& c) { c.ColumnWidths = {40}; }},
+      {"zero is a width", "[urlwin]\nColumn1=0\nColumn2=7\n", [](TGUIConf& c) { c.ColumnWidths = {0, 7}; }},
+      {"no Column1, no widths", "[urlwin]\nColumn0=5\nColumn2=7\n", [](TGUIConf&) {}},
+      {"lang lower-cased", "[gui]\nlang=EN\n", [](TGUIConf& c) { c.Lang = "en"; }},
+      {"boolean not an integer", "[window]\nMaximized=true\n", [](TGUIConf&) {}},
+      {"boolean any non-zero integer", "[gui]\nShowUrlHint=2\nShowFileNameHint=-1\n", [](TGUIConf&) {}},
+      {"boolean zero", "[gui]\nShowUrlHint=0\n", [](TGUIConf& c) { c.ShowUrlHint = false; }},
+      {"GUIPort keeps its low 16 bits", "[gui]\nGUIPort=70000\n", [](TGUIConf& c) { c.GUIPort = 4464; }},
+      {"GUIPort -1", "[gui]\nGUIPort=-1\n", [](TGUIConf& c) { c.GUIPort = 65535; }},
+      {"GUIPort not a number", "[gui]\nGUIPort=80 80\n", [](TGUIConf&) {}},
+      {"hexadecimal", "[window]\nTop=$1F\nLeft=0x1F\nWidth=-$10\n",
+       [](TGUIConf& c) {
+         c.Top = 31;
+         c.Left = 31;
+         c.Width = -16;
+       }},
+      {"out of 32-bit range", "[gui]\nReqBufLen=4294967296\n", [](TGUIConf&) {}},
+      {"blanks around a value", "[window]\nTop =  12  \n", [](TGUIConf& c) { c.Top = 12; }},
+      {"empty text value is a value", "[gui]\nServerAddr=\nlang=\n",
+       [](TGUIConf& c) {
+         c.ServerAddr = "";
+         c.Lang = "";
+       }},
+      {"empty integer value is not", "[gui]\nReqBufLen=\n", [](TGUIConf&) {}},
+      {"key in the wrong section", "[window]\nServerAddr=10.0.0.9\n[gui]\nTop=5\n", [](TGUIConf&) {}},
+      {"key before any section", "ServerAddr=10.0.0.9\n[gui]\n", [](TGUIConf&) {}},
+      {"commented out", "[gui]\n;ServerAddr=10.0.0.9\n", [](TGUIConf&) {}},
+      {"first of equal keys", "[gui]\nReqBufLen=10\nReqBufLen=20\n", [](TGUIConf& c) { c.ReqBufLen = 10; }},
+      {"quoted text", "[gui]\nServerAddr=\"10.0.0.9\"\n", [](TGUIConf& c) { c.ServerAddr = "10.0.0.9"; }},
+  };
+  for (const auto& c : cases) {
+    TGUIConf expected;
+    c.expect(expected);
+    ExpectSameConf(LoadText(c.text), expected, c.name);
+  }
+}
+
+TEST_F(ConfigTest, AtMostFifteenColumns) {
+  QByteArray text = "[urlwin]\n";
+  for (int k = 1; k <= 16; ++k) text += "Column" + QByteArray::number(k) + "=" + QByteArray::number(k * 10) + "\n";
+  const TGUIConf conf = LoadText(text);
+  ASSERT_EQ(conf.ColumnWidths.size(), 15);
+  EXPECT_EQ(conf.ColumnWidths.front(), 10);
+  EXPECT_EQ(conf.ColumnWidths.back(), 150);
+}
+
+TEST_F(ConfigTest, WindowsFile_CrlfBomAndNamesInAnyCase) {
+  const QByteArray text =
+      "\xEF\xBB\xBF[GUI]\r\nserveraddr = 10.1.2.3\r\nGUIPORT=2000\r\nLANG=Uk\r\n\r\n"
+      "[Window]\r\nTOP=5\r\n[URLWIN]\r\ncolumn1=70\r\nCOLUMN2=80\r\n";
+  const TGUIConf conf = LoadText(text);
+  EXPECT_EQ(conf.ServerAddr, "10.1.2.3");
+  EXPECT_EQ(conf.GUIPort, 2000);
+  EXPECT_EQ(conf.Lang, "uk");
+  EXPECT_EQ(conf.Top, 5);
+  EXPECT_EQ(conf.ColumnWidths, (QList<std::int32_t>{70, 80}));
+
+  // Written back: the BOM, CRLF and the names' spelling stay.
+  TGUIConf changed = conf;
+  changed.Top = 6;
+  ASSERT_TRUE(SaveGUIConfTo(changed, GUIConfFilePath()));
+  const QByteArray saved = ReadFile(GUIConfFilePath());
+  EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF[GUI]\r\nserveraddr = 10.1.2.3\r\nGUIPORT=2000\r\n"));
+  EXPECT_TRUE(saved.contains("\r\nTOP=6\r\n"));
+  EXPECT_EQ(saved.count("\n"), saved.count("\r\n"));
+  ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), changed);
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(ConfigTest, FirstSaveWritesAllThirteenSettings) {
+  GUIConf.ColumnWidths = {38, 56, 359};
+  SaveGUIConf();
+  EXPECT_EQ(ReadFile(GUIConfFilePath()),
+            "[gui]\nServerAddr=127.0.0.1\nGUIPort=1025\nShowUrlHint=1\nShowFileNameHint=1\nReqBufLen=5000\nlang=ru\n"
+            "\n[window]\nTop=0\nLeft=0\nWidth=0\nHeight=0\nMaximized=0\nOnTop=0\n"
+            "\n[urlwin]\nColumn1=38\nColumn2=56\nColumn3=359\n");
+}
+
+TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
+  const QByteArray before =
+      "; written by hand\n"
+      "[server]\n"
+      "Secret=keep me\n"
+      "[gui]\n"
+      "ServerAddr=127.0.0.1\n"
+      "Theme=dark\n"
+      "GUIPort=1025\n"
+      "; ports below 1025 are refused\n"
+      "\n"
+      "[urlwin]\n"
+      "Column1=1\nColumn2=2\nColumn3=3\nColumn4=4\nColumn5=5\nColumn6=6\nColumn7=7\nColumn8=8\nColumn9=99\n"
+      "[Extra]\n"
+      "x=y\n";
+  WriteFile(GUIConfFilePath(), before);
+  LoadGUIConf();
+  ASSERT_EQ(GUIConf.ColumnWidths.size(), 9);
+
+  GUIConf.ServerAddr = "192.168.0.2";
+  GUIConf.GUIPort = 65535;
+  GUIConf.Top = -20;  // on a screen to the left
+  GUIConf.Width = 1000;
+  GUIConf.Height = 700;
+  GUIConf.Maximized = true;
+  GUIConf.ShowFileNameHint = false;
+  GUIConf.ReqBufLen = 123;
+  GUIConf.Lang = "en";
+  GUIConf.ColumnWidths = {10, 20, 30, 40, 50, 60, 70, 80};
+  const TGUIConf saved = GUIConf;
+  SaveGUIConf();
+
+  EXPECT_EQ(ReadFile(GUIConfFilePath()),
+            "; written by hand\n"
+            "[server]\n"
+            "Secret=keep me\n"
+            "[gui]\n"
+            "ServerAddr=192.168.0.2\n"
+            "Theme=dark\n"
+            "GUIPort=65535\n"
+            "ShowUrlHint=1\n"
+            "ShowFileNameHint=0\n"
+            "ReqBufLen=123\n"
+            "lang=en\n"
+            "; ports below 1025 are refused\n"
+            "\n"
+            "[urlwin]\n"
+            "Column1=10\nColumn2=20\nColumn3=30\nColumn4=40\nColumn5=50\nColumn6=60\nColumn7=70\nColumn8=80\n"
+            "Column9=99\n"
+            "[Extra]\n"
+            "x=y\n"
+            "\n[window]\nTop=-20\nLeft=0\nWidth=1000\nHeight=700\nMaximized=1\nOnTop=0\n");
+
+  TGUIConf expected = saved;
+  expected.ColumnWidths.append(99);  // the ninth key stayed
+  ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), expected);
+}
+
+TEST_F(ConfigTest, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
+  SaveGUIConf();
+  struct stat before {};
+  ASSERT_EQ(::stat("options/Vantoview.ini", &before), 0);
+  LoadGUIConf();
+  SaveGUIConf();
+  struct stat after {};
+  ASSERT_EQ(::stat("options/Vantoview.ini", &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(ConfigTest, SaveReplacesTheFileInOneStep) {
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  struct stat before {};
+  ASSERT_EQ(::stat("options/Vantoview.ini", &before), 0);
+  GUIConf.ServerAddr = "10.0.0.2";
+  SaveGUIConf();
+  struct stat after {};
+  ASSERT_EQ(::stat("options/Vantoview.ini", &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over, not the old one rewritten
+  EXPECT_EQ(LoadGUIConfFrom(GUIConfFilePath()).ServerAddr, "10.0.0.2");
+  EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});  // no temporary file left
+}
+
+TEST_F(ConfigTest, FailedWriteLeavesTheOldFileIntact) {
+  // A file size limit fails the write even for root, like a full disk.
+  const QByteArray old = "[gui]\nServerAddr=10.0.0.1\nSecret=keep me\n";
+  WriteFile(GUIConfFilePath(), old);
+  GUIConf.ColumnWidths = {1, 2, 3, 4, 5, 6, 7};
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = SaveGUIConfTo(GUIConf, GUIConfFilePath());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFile(GUIConfFilePath()), old);
+  EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});
+}
+
+TEST_F(ConfigTest, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
+  const QByteArray old = "[gui]\nServerAddr=10.0.0.1\n";
+  WriteFile(GUIConfFilePath(), old);
+  // Only the folder stands in the way: the file itself may be written by anyone.
+  ASSERT_EQ(::chmod(GUIConfFilePath().toUtf8().constData(), 0666), 0);
+  ASSERT_EQ(::chmod("options", 0555), 0);
+  ASSERT_EQ(::chmod(dir_.path().toUtf8().constData(), 0755), 0);
+  GUIConf.ServerAddr = "10.0.0.2";
+  EXPECT_EXIT(
+      {
+        // Root writes into read-only folders, so the save runs as nobody.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        std::_Exit(SaveGUIConfTo(GUIConf, GUIConfFilePath()) ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "^Vantoview: settings not saved to options/Vantoview\\.ini: [^\n]+\n$");
+  EXPECT_EQ(ReadFile(GUIConfFilePath()), old);
+  EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST_F(ConfigTest, BinaryGarbage_DefaultsAndTheGarbageSurvivesASave) {
+  std::mt19937 random(7);
+  QByteArray garbage(kMaxSettingsFileSize / 2, Qt::Uninitialized);
+  for (char& c : garbage) c = static_cast<char>(random() % 256);
+  garbage.replace('[', '(');  // no section of ours by chance
+  ExpectSameConf(LoadText(garbage), TGUIConf());
+
+  GUIConf.ServerAddr = "10.0.0.3";
+  ASSERT_TRUE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const QByteArray saved = ReadFile(GUIConfFilePath());
+  EXPECT_TRUE(saved.startsWith(garbage));
+  EXPECT_EQ(LoadGUIConfFrom(GUIConfFilePath()).ServerAddr, "10.0.0.3");
+}
+
+TEST_F(ConfigTest, HugeFile_NotReadAndNotReplaced) {
+  QByteArray huge = "[gui]\nServerAddr=10.0.0.1\n";
+  huge += QByteArray(kMaxSettingsFileSize + 1 - huge.size(), ';');
+  ExpectSameConf(LoadText(huge), TGUIConf());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFile(GUIConfFilePath()), huge);
+}
+
+TEST_F(ConfigTest, FileAtTheBoundIsStillRead) {
+  QByteArray text = "[gui]\nServerAddr=10.0.0.1\n";
+  text += QByteArray(kMaxSettingsFileSize - text.size(), '\n');
+  EXPECT_EQ(LoadText(text).ServerAddr, "10.0.0.1");
+}
+
+TEST_F(ConfigTest, SaveThatWouldOutgrowTheBound_OldFileKept) {
+  QByteArray full = "[gui]\nServerAddr=10.0.0.1\n";
+  full += QByteArray(kMaxSettingsFileSize - 10 - full.size(), ';') + "\n";
+  EXPECT_EQ(LoadText(full).ServerAddr, "10.0.0.1");
+  GUIConf.ServerAddr = "10.0.0.2";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFile(GUIConfFilePath()), full);
+}
+
+TEST_F(ConfigTest, DirectoryWhereTheFileShouldBe) {
+  ASSERT_TRUE(QDir().mkpath(GUIConfFilePath()));
+  LoadGUIConf();
+  ExpectSameConf(GUIConf, TGUIConf());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(QFileInfo(GUIConfFilePath()).isDir());
+}
+
+TEST_F(ConfigTest, FifoWhereTheFileShouldBe_NoHang) {
+  ASSERT_TRUE(QDir().mkpath("options"));
+  ASSERT_EQ(::mkfifo("options/Vantoview.ini", 0644), 0);
+  ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), TGUIConf());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  testing::internal::GetCapturedStderr();
+  struct stat st {};
+  ASSERT_EQ(::stat("options/Vantoview.ini", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(ConfigTest, OptionsIsAFile_NothingCanBeCreated) {
+  WriteFile("options", "not a folder");
+  LoadGUIConf();
+  ExpectSameConf(GUIConf, TGUIConf());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFile("options"), "not a folder");
+}
+
+}  // namespace
