@@ -235,8 +235,6 @@ bool TSocThread::TImpl::Session() {
 }
 
 void TSocThread::TImpl::KeepAlive() {
-  // Never between the bytes of a frame: the rest of it goes out at the next send step anyway.
-  if (HeadSent > 0) return;
   const double now = Clock->NowDays();
   if (std::trunc((now - LastWriteTime) * 100000.0) <= kKeepAliveLimit) return;
   const std::uint8_t zero = 0;
