@@ -1,5 +1,7 @@
 #include "wire_protocol.h"
 
+#include "wire_text_scan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -39,13 +41,16 @@ class TPayloadReader {
     return true;
   }
 
-  bool Text(std::string_view& text) {
-    if (left_ == 0) return false;
-    const void* end = std::memchr(at_, 0, left_);
-    if (!end) return false;
-    const std::size_t length = static_cast<const std::uint8_t*>(end) - at_;
-    text = std::string_view(reinterpret_cast<const char*>(at_), length);
-    Advance(length + 1);
+  struct TText {
+    std::string_view Bytes;
+    bool Ascii = true;
+  };
+  bool Text(TText& text) {
+    const wire_detail::TTextEnd end = wire_detail::FindTextEnd(at_, left_);
+    if (!end.Found) return false;
+    text.Bytes = std::string_view(reinterpret_cast<const char*>(at_), end.Length);
+    text.Ascii = end.Ascii;
+    Advance(end.Length + 1);
     return true;
   }
 
@@ -57,6 +62,23 @@ class TPayloadReader {
   const std::uint8_t* at_;
   std::size_t left_;
 };
+
+using TText = TPayloadReader::TText;
+
+// ASCII is the same in the code page and in UTF-8.
+void CodePageText(const TText& text, const TWireCodec& codec, std::string& out) {
+  if (text.Ascii)
+    out.assign(text.Bytes);
+  else
+    codec.ToUtf8(text.Bytes, out);
+}
+
+void Utf8Text(const TText& text, std::string& out) {
+  if (text.Ascii)
+    out.assign(text.Bytes);
+  else
+    TWireCodec::SanitizeUtf8(text.Bytes, out);
+}
 
 bool ReadStat(const TEventRec& event, TServerStat& stat) {
   TPayloadReader reader(event);
@@ -73,10 +95,10 @@ bool ReadStat(const TEventRec& event, TServerStat& stat) {
 
 bool ReadVersion(const TEventRec& event, const TDecodeTargets& targets, const TWireCodec& codec) {
   TPayloadReader reader(event);
-  std::string_view first, second;
+  TText first, second;
   if (!reader.Text(first) || !reader.Text(second)) return false;
-  if (targets.Version) codec.ToUtf8(first, *targets.Version);
-  if (targets.Version2) codec.ToUtf8(second, *targets.Version2);
+  if (targets.Version) CodePageText(first, codec, *targets.Version);
+  if (targets.Version2) CodePageText(second, codec, *targets.Version2);
   return true;
 }
 
@@ -85,14 +107,14 @@ bool ReadUrlData(const TEventRec& event, TUrlData& data, const TWireCodec& codec
   TPayloadReader reader(event);
   const std::uint8_t* head;
   const std::uint8_t* middle;
-  std::string_view url, response, filePath;
+  TText url, response, filePath;
   if (!reader.Take(kUrlDataHead, head) || !reader.Text(url) ||
       !reader.Take(kUrlDataMiddle, middle) || !reader.Text(response) || !reader.Text(filePath))
     return false;
   data.Id = ReadLE<std::int32_t>(head + 0);
   data.HttpCode = ReadLE<std::uint16_t>(head + 4);
   data.ErrorCode = ReadLE<std::uint32_t>(head + 6);
-  codec.ToUtf8(url, data.Url);
+  CodePageText(url, codec, data.Url);
   data.Aux1 = ReadLE<std::int32_t>(middle + 0);
   data.InetBytes = ReadLE<std::uint64_t>(middle + 4);
   data.Aux2 = ReadLE<std::int32_t>(middle + 12);
@@ -100,8 +122,8 @@ bool ReadUrlData(const TEventRec& event, TUrlData& data, const TWireCodec& codec
   data.CacheBytes = ReadLE<std::uint64_t>(middle + 24);
   data.Aux4 = ReadLE<std::int64_t>(middle + 32);
   data.Finished = middle[40];
-  codec.ToUtf8(response, data.Response);
-  TWireCodec::SanitizeUtf8(filePath, data.FilePath);
+  CodePageText(response, codec, data.Response);
+  Utf8Text(filePath, data.FilePath);
   return true;
 }
 
@@ -109,15 +131,15 @@ bool ReadOptions(const TEventRec& event, TServerConfig& config, const TWireCodec
   TPayloadReader reader(event);
   const std::uint8_t* head;
   const std::uint8_t* tail;
-  std::string_view tilePath, filePath;
+  TText tilePath, filePath;
   if (!reader.Take(kOptionsHead, head) || !reader.Text(tilePath) || !reader.Text(filePath) ||
       !reader.Take(kOptionsTail, tail))
     return false;
   config.ServerPort = ReadLE<std::uint16_t>(head + 0);
   config.UpdateRoot = head[2];
   config.CacheOnly = head[3];
-  codec.ToUtf8(tilePath, config.TileCachePath);
-  codec.ToUtf8(filePath, config.FileCachePath);
+  CodePageText(tilePath, codec, config.TileCachePath);
+  CodePageText(filePath, codec, config.FileCachePath);
   config.TcWrite = tail[0];
   config.TestTiles = tail[1];
   config.AnyVersion = tail[2];
@@ -208,9 +230,9 @@ TScan ScanFrame(const std::uint8_t* p, std::size_t n, TEventRec& event, std::siz
   if (i == n) return TScan::NeedMore;
   const std::uint8_t* name = p + i;
   const std::size_t available = n - i;
-  const void* end = std::memchr(name, 0, std::min(available, kMaxEventName));
-  if (!end) return available >= kMaxEventName ? TScan::Bad : TScan::NeedMore;
-  const std::size_t nameSize = static_cast<const std::uint8_t*>(end) - name;
+  const wire_detail::TTextEnd end = FindTextEnd(name, std::min(available, kMaxEventName));
+  if (!end.Found) return available >= kMaxEventName ? TScan::Bad : TScan::NeedMore;
+  const std::size_t nameSize = end.Length;
   const std::size_t header = nameSize + 1 + kSizeField;
   if (available < header) return TScan::NeedMore;
   const std::int32_t payloadSize = ReadLE<std::int32_t>(name + nameSize + 1);
@@ -220,7 +242,9 @@ TScan ScanFrame(const std::uint8_t* p, std::size_t n, TEventRec& event, std::siz
     frameLength = length;
     return TScan::NeedMore;
   }
-  event.Name.assign(reinterpret_cast<const char*>(name), nameSize);
+  // Streams repeat one name many times over; the record is reused, so skip the copy then.
+  const std::string_view nameView(reinterpret_cast<const char*>(name), nameSize);
+  if (event.Name != nameView) event.Name.assign(nameView);
   event.Payload = payloadSize ? name + header : nullptr;
   event.PayloadSize = payloadSize;
   consumed = i + length;

@@ -488,6 +488,26 @@ TEST(DecodeEvent, UrlDataFieldByField) {
   EXPECT_EQ(all.UrlData, expected);
 }
 
+TEST(DecodeEvent, AByteAbove0x7FAnywhereInALongTextIsConverted) {
+  // Texts are scanned in blocks; a single non-ASCII byte must be seen wherever it stands.
+  for (std::size_t length = 1; length <= 80; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(std::to_string(length) + "/" + std::to_string(at));
+      std::string wire(length, 'a'), utf8(length, 'a');
+      wire[at] = '\xC6';                   // cp1251 "Ж"
+      utf8.replace(at, 1, "Ж");
+      std::string path(length, 'p'), pathUtf8(length, 'p');
+      path[at] = '\xFF';                   // never in UTF-8
+      pathUtf8.replace(at, 1, "\xEF\xBF\xBD");
+      TAllTargets all;
+      ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, wire, "", path)), all.Targets()),
+                TEventAction::UrlData);
+      EXPECT_EQ(all.UrlData.Url, utf8);
+      EXPECT_EQ(all.UrlData.FilePath, pathUtf8);
+    }
+  }
+}
+
 TEST(DecodeEvent, UrlDataWithEmptyTextsHasAux1At11AndFinishedAt51) {
   Bytes payload(54, 0);  // 10 + 1 + 40 + 1 (Finished) + 1 + 1
   payload[11] = 0x78;
