@@ -1,0 +1,6 @@
+#pragma once
+// Puts text on the system clipboard. An empty text leaves the clipboard empty; without a GUI
+// application there is no clipboard and nothing happens.
+#include <QString>
+
+void CopyTextToClipboard(const QString& text);

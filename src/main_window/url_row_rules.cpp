@@ -1,0 +1,100 @@
+#include "url_row_rules.h"
+
+namespace {
+
+constexpr std::uint32_t kWsaConnAborted = 10053;
+
+// unsigned __int128 is a GCC/Clang extension; the sum of two 64-bit counts needs 65 bits.
+__extension__ using TUInt128 = unsigned __int128;
+
+QString DigitsOf(TUInt128 value) {
+  char buf[40];
+  int pos = sizeof buf;
+  do {
+    buf[--pos] = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  return QString::fromLatin1(buf + pos, static_cast<qsizetype>(sizeof buf) - pos);
+}
+
+}  // namespace
+
+bool IsError(std::uint16_t httpCode, std::uint32_t errorCode) {
+  return httpCode == 0 || httpCode >= 400 || errorCode != 0;
+}
+
+bool IsError(const TUrlData& data) { return IsError(data.HttpCode, data.ErrorCode); }
+
+QString ResponseText(const TUrlData& data) {
+  if (IsError(data) && data.HttpCode < 400) {
+    if (data.ErrorCode == kWsaConnAborted) return QStringLiteral("Connection aborted");
+    if (data.ErrorCode != 0)
+      return QStringLiteral("WinSock error #%1").arg(static_cast<std::int32_t>(data.ErrorCode));
+    if (!data.Response.empty()) return QString::fromStdString(data.Response);
+    return QStringLiteral("Unknown error");
+  }
+  return QString::number(data.HttpCode) + QLatin1Char(' ') + QString::fromStdString(data.Response);
+}
+
+QString ByteCountText(std::uint64_t count) { return QString::number(count); }
+
+QString TotalBytesText(std::uint64_t inetBytes, std::uint64_t cacheBytes) {
+  return DigitsOf(static_cast<TUInt128>(inetBytes) + cacheBytes);
+}
+
+QColor FinishedRowColor(bool fromInet, bool fromCache) {
+  if (fromInet && fromCache) return QColor(255, 236, 255);
+  if (fromInet) return QColor(236, 242, 255);
+  if (fromCache) return QColor(236, 255, 242);
+  return QColor(236, 236, 236);
+}
+
+TRowLook RowLook(const TURLDataInfo* info, bool selected) {
+  if (selected) return TRowLook::Selected;
+  if (info == nullptr) return TRowLook::Blank;
+  if (info->IsError) return TRowLook::Error;
+  if (!info->Finished) return TRowLook::InProgress;
+  if (info->FromInet && info->FromCache) return TRowLook::FinishedBoth;
+  if (info->FromInet) return TRowLook::FinishedInet;
+  if (info->FromCache) return TRowLook::FinishedCache;
+  return TRowLook::FinishedNone;
+}
+
+TRowColorTable MakeRowColorTable(const QColor& windowColor) {
+  const QColor black(0, 0, 0);
+  TRowColorTable table;
+  auto set = [&table](TRowLook look, QColor text, QColor background) {
+    table[static_cast<int>(look)] = {text, background};
+  };
+  set(TRowLook::Selected, QColor(0, 0, 255), QColor(166, 202, 240));
+  set(TRowLook::Blank, black, windowColor);
+  set(TRowLook::Error, QColor(255, 0, 0), QColor(255, 236, 236));
+  set(TRowLook::FinishedBoth, black, FinishedRowColor(true, true));
+  set(TRowLook::FinishedInet, black, FinishedRowColor(true, false));
+  set(TRowLook::FinishedCache, black, FinishedRowColor(false, true));
+  set(TRowLook::FinishedNone, black, FinishedRowColor(false, false));
+  set(TRowLook::InProgress, black, QColor(255, 255, 236));
+  return table;
+}
+
+QString TimeSeparator(const QLocale& locale) {
+  // The long format names the hour with h or H; what follows up to the next letter is the
+  // separator ("HH:mm:ss", "H.mm.ss", "h:mm:ss AP").
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  qsizetype i = 0;
+  while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
+  while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
+  const qsizetype start = i;
+  while (i < format.size() && !format[i].isLetter() && format[i] != u'\'') ++i;
+  const QString separator = format.mid(start, i - start);
+  return separator.isEmpty() ? QStringLiteral(":") : separator;
+}
+
+QString TimeText(int secondsOfDay, const QString& separator) {
+  auto two = [](int v) {
+    const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+    return QString(digits, 2);
+  };
+  const int s = secondsOfDay < 0 ? 0 : secondsOfDay % 86400;
+  return two(s / 3600) + separator + two(s / 60 % 60) + separator + two(s % 60);
+}
