@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cstdint>
+#include <limits>
+
+#include "monitor_test_util.h"
+#include "url_row_rules.h"
+
+namespace {
+
+constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
+
+struct TOutcomeCase {
+  const char* name;
+  std::uint16_t http;
+  std::uint32_t error;
+  const char* response;
+  bool isError;
+  const char* responseText;
+};
+
+class OutcomeTest : public ::testing::TestWithParam<TOutcomeCase> {};
+
+TEST_P(OutcomeTest, ErrorAndResponseText) {
+  const TOutcomeCase& c = GetParam();
+  const TUrlData data = FinishEvent(1, c.http, c.error, c.response);
+  EXPECT_EQ(IsError(data), c.isError);
+  EXPECT_EQ(ResponseText(data), QString::fromUtf8(c.responseText));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, OutcomeTest,
+    ::testing::Values(
+        TOutcomeCase{"Ok", 200, 0, "OK", false, "200 OK"},
+        TOutcomeCase{"OkEmptyText", 200, 0, "", false, "200 "},
+        TOutcomeCase{"Below400", 399, 0, "Odd", false, "399 Odd"},
+        TOutcomeCase{"NotFound", 404, 0, "Not Found", true, "404 Not Found"},
+        TOutcomeCase{"At400", 400, 0, "Bad Request", true, "400 Bad Request"},
+        TOutcomeCase{"Aborted", 0, 10053, "", true, "Connection aborted"},
+        TOutcomeCase{"TimedOut", 0, 10060, "", true, "WinSock error #10060"},
+        TOutcomeCase{"SocketErrorWinsOver200", 200, 10054, "OK", true, "WinSock error #10054"},
+        TOutcomeCase{"AbortedWinsOver200", 200, 10053, "OK", true, "Connection aborted"},
+        TOutcomeCase{"CodeWinsFrom400", 500, 10054, "Internal Server Error", true,
+                     "500 Internal Server Error"},
+        TOutcomeCase{"ErrorCodeReadSigned", 0, 0xFFFFFFFFu, "", true, "WinSock error #-1"},
+        TOutcomeCase{"NothingKnown", 0, 0, "", true, "Unknown error"},
+        TOutcomeCase{"TextAlone", 0, 0, "Host not found", true, "Host not found"},
+        TOutcomeCase{"Utf8Text", 0, 0, "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0", true,
+                     "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TBytesCase {
+  std::uint64_t inet;
+  std::uint64_t cache;
+  const char* inetText;
+  const char* cacheText;
+  const char* totalText;
+};
+
+class BytesTest : public ::testing::TestWithParam<TBytesCase> {};
+
+// The counts show all 64 bits and the total is the true sum, also past 2^64.
+TEST_P(BytesTest, FullCountsAndTrueTotal) {
+  const TBytesCase& c = GetParam();
+  EXPECT_EQ(ByteCountText(c.inet), QString::fromLatin1(c.inetText));
+  EXPECT_EQ(ByteCountText(c.cache), QString::fromLatin1(c.cacheText));
+  EXPECT_EQ(TotalBytesText(c.inet, c.cache), QString::fromLatin1(c.totalText));
+  EXPECT_EQ(TotalBytesText(c.cache, c.inet), QString::fromLatin1(c.totalText));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, BytesTest,
+    ::testing::Values(TBytesCase{0, 0, "0", "0", "0"},
+                      TBytesCase{3000000000u, 0, "3000000000", "0", "3000000000"},
+                      TBytesCase{5000000000u, 7, "5000000000", "7", "5000000007"},
+                      TBytesCase{2147483647u, 1, "2147483647", "1", "2147483648"},
+                      TBytesCase{9223372036854775813u, 3000000000u, "9223372036854775813",
+                                 "3000000000", "9223372039854775813"},
+                      TBytesCase{kMax64, 1, "18446744073709551615", "1", "18446744073709551616"},
+                      TBytesCase{kMax64, kMax64, "18446744073709551615", "18446744073709551615",
+                                 "36893488147419103230"}));
+
+TEST(RowColors, FinishedRowColorByOrigin) {
+  EXPECT_EQ(FinishedRowColor(true, true), QColor(255, 236, 255));
+  EXPECT_EQ(FinishedRowColor(true, false), QColor(236, 242, 255));
+  EXPECT_EQ(FinishedRowColor(false, true), QColor(236, 255, 242));
+  EXPECT_EQ(FinishedRowColor(false, false), QColor(236, 236, 236));
+}
+
+struct TLookCase {
+  const char* name;
+  bool hasInfo;
+  bool isError;
+  bool finished;
+  bool fromInet;
+  bool fromCache;
+  bool selected;
+  TRowLook look;
+  QColor text;
+  QColor background;
+};
+
+class LookTest : public ::testing::TestWithParam<TLookCase> {};
+
+TEST_P(LookTest, FirstMatchingLineOfTheTable) {
+  const TLookCase& c = GetParam();
+  TURLDataInfo info;
+  info.IsError = c.isError;
+  info.Finished = c.finished;
+  info.FromInet = c.fromInet;
+  info.FromCache = c.fromCache;
+  const TRowLook look = RowLook(c.hasInfo ? &info : nullptr, c.selected);
+  EXPECT_EQ(look, c.look);
+  const TRowColorTable table = MakeRowColorTable(QColor(250, 250, 250));
+  EXPECT_EQ(table[static_cast<int>(look)].Text, c.text);
+  EXPECT_EQ(table[static_cast<int>(look)].Background, c.background);
+}
+
+const QColor kBlack(0, 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LookTest,
+    ::testing::Values(
+        TLookCase{"SelectedFailed", true, true, true, false, false, true, TRowLook::Selected,
+                  QColor(0, 0, 255), QColor(166, 202, 240)},
+        TLookCase{"SelectedBlank", false, false, false, false, false, true, TRowLook::Selected,
+                  QColor(0, 0, 255), QColor(166, 202, 240)},
+        TLookCase{"Blank", false, false, false, false, false, false, TRowLook::Blank, kBlack,
+                  QColor(250, 250, 250)},
+        TLookCase{"Error", true, true, true, true, true, false, TRowLook::Error,
+                  QColor(255, 0, 0), QColor(255, 236, 236)},
+        TLookCase{"Both", true, false, true, true, true, false, TRowLook::FinishedBoth, kBlack,
+                  QColor(255, 236, 255)},
+        TLookCase{"Inet", true, false, true, true, false, false, TRowLook::FinishedInet, kBlack,
+                  QColor(236, 242, 255)},
+        TLookCase{"Cache", true, false, true, false, true, false, TRowLook::FinishedCache,
+                  kBlack, QColor(236, 255, 242)},
+        TLookCase{"Neither", true, false, true, false, false, false, TRowLook::FinishedNone,
+                  kBlack, QColor(236, 236, 236)},
+        TLookCase{"InProgress", true, false, false, false, false, false, TRowLook::InProgress,
+                  kBlack, QColor(255, 255, 236)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimeCell, TwoDigitsEachWithTheSeparator) {
+  EXPECT_EQ(TimeText(0, QStringLiteral(":")), QStringLiteral("00:00:00"));
+  EXPECT_EQ(TimeText(9 * 3600 + 5 * 60 + 7, QStringLiteral(":")), QStringLiteral("09:05:07"));
+  EXPECT_EQ(TimeText(86399, QStringLiteral(".")), QStringLiteral("23.59.59"));
+}
+
+TEST(TimeCell, SeparatorOfTheLocale) {
+  EXPECT_EQ(TimeSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral(":"));
+  EXPECT_EQ(TimeSeparator(QLocale(QLocale::Russian, QLocale::Russia)), QStringLiteral(":"));
+  EXPECT_EQ(TimeSeparator(QLocale(QLocale::Finnish, QLocale::Finland)), QStringLiteral("."));
+  EXPECT_EQ(TimeSeparator(QLocale::c()), QStringLiteral(":"));
+}
+
+}  // namespace
