@@ -1,0 +1,261 @@
+// The link against the simulated server over loopback: the real socket, clock and thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+#include "soc_thread.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_link_integration";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Generous: only a link that never gets there fails.
+constexpr int kWaitMs = 5000;
+
+// Runs the main thread's events until pred holds; false when it never did.
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// What the window would keep of the callbacks.
+struct Received {
+  int versions = 0;
+  std::string version;
+  std::vector<TUrlData> urls;
+  std::vector<TServerConfig> options;
+  bool wrongThread = false;
+};
+
+class LinkIntegration : public ::testing::Test {
+ protected:
+  void Connect(SimProcess& sim) {
+    ASSERT_TRUE(sim.Start());
+    Attach("127.0.0.1", sim.Port());
+    ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
+  }
+  void Attach(const std::string& address, std::uint16_t port) {
+    link = std::make_unique<TSocThread>(&context, address, port);
+    QThread* const main = QThread::currentThread();
+    link->OnVersion = [this, main](TSocThread* s) {
+      got.wrongThread |= QThread::currentThread() != main;
+      ++got.versions;
+      got.version = ServerVersion;
+      s->VersionReceived = true;
+    };
+    link->OnUrlData = [this, main](TSocThread*, const TUrlData* d) {
+      got.wrongThread |= QThread::currentThread() != main;
+      got.urls.push_back(*d);
+    };
+    link->OnOptions = [this, main](TSocThread*, const TServerConfig* c) {
+      got.wrongThread |= QThread::currentThread() != main;
+      got.options.push_back(*c);
+    };
+    link->start();
+  }
+  void TearDown() override {
+    if (link) link->Stop();
+    ResetServerStat();
+    ServerVersion.clear();
+    ServerVersion2.clear();
+  }
+  // The sim's log lines of the current connection's commands (after its last CONNECTED).
+  static QStringList CommandsOfLastConnection(const SimProcess& sim) {
+    const QStringList lines = sim.LogLines();
+    QStringList commands;
+    for (const QString& line : lines) {
+      if (line == QLatin1String("CONNECTED")) commands.clear();
+      else if (line != QLatin1String("DISCONNECTED") && line != QLatin1String("KEEPALIVE"))
+        commands << line;
+    }
+    return commands;
+  }
+
+  QObject context;
+  std::unique_ptr<TSocThread> link;
+  Received got;
+};
+
+void CheckUrlRecord(const TUrlData& d) {
+  EXPECT_TRUE(d.Url.rfind("http://", 0) == 0 || d.Url.rfind("https://", 0) == 0) << d.Url;
+  if (d.Finished) {
+    EXPECT_FALSE(d.Response.empty()) << d.Url;  // a start report has none
+  }
+}
+
+TEST_F(LinkIntegration, AsksAndReceivesVersionStatOptionsAndUrlData) {
+  SimProcess sim({"--rate", "50"});
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  link->RequestVersion();
+  link->RequestStat();
+  link->SetTextOption("OPT_SERVERPORT", "8090");
+  link->RequestOptions();
+  link->StartMonitor();
+  ASSERT_TRUE(WaitUntil([&] {
+    return got.versions == 1 && link->StatReceived && link->OptionsReceived &&
+           link->MonitorStarted && got.urls.size() >= 5;
+  }));
+  EXPECT_EQ(got.version, "1.0-sim");
+  EXPECT_EQ(ServerVersion2, "sim");
+  ASSERT_EQ(got.options.size(), 1u);
+  EXPECT_EQ(got.options[0].ServerPort, 8090);
+  for (const TUrlData& d : got.urls) CheckUrlRecord(d);
+  EXPECT_FALSE(got.wrongThread);
+  EXPECT_EQ(sim.CommandLines(),
+            (QStringList{"GET_VERSION", "GET_STAT", "SET_TEXT_OPTION OPT_SERVERPORT \"8090\"",
+                         "GET_OPTIONS", "START_MONITOR"}));
+}
+
+TEST_F(LinkIntegration, IsBackAfterTheServerRestartsWithItsFlagsReset) {
+  SimProcess sim;
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  link->RequestStat();
+  link->RequestOptions();
+  link->StartMonitor();
+  ASSERT_TRUE(WaitUntil([&] { return link->StatReceived && link->OptionsReceived && link->MonitorStarted; }));
+
+  sim.Kill();
+  ASSERT_TRUE(WaitUntil([&] { return !link->IsConnected(); }));
+  ASSERT_TRUE(sim.Restart());
+  ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
+  EXPECT_EQ(link->Counters().Connects, 2u);
+  EXPECT_FALSE(link->OptionsReceived);
+  EXPECT_FALSE(link->MonitorStarted);
+  EXPECT_TRUE(link->StatReceived);
+
+  link->RequestOptions();
+  ASSERT_TRUE(WaitUntil([&] { return link->OptionsReceived.load(); }));
+  EXPECT_EQ(CommandsOfLastConnection(sim), QStringList{"GET_OPTIONS"});
+}
+
+TEST_F(LinkIntegration, EventsWrittenOneByteAtATimeArriveWhole) {
+  SimProcess sim({"--chunk", "1", "--rate", "20", "--pad", "3"});
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  link->RequestVersion();
+  link->RequestOptions();
+  link->StartMonitor();
+  ASSERT_TRUE(WaitUntil([&] { return got.versions == 1 && got.options.size() == 1 && got.urls.size() >= 5; }));
+  EXPECT_EQ(got.version, "1.0-sim");
+  for (const TUrlData& d : got.urls) CheckUrlRecord(d);
+  EXPECT_EQ(link->Counters().Connects, 1u);
+  EXPECT_EQ(sim.LogLines().count(QStringLiteral("CONNECTED")), 1);
+}
+
+TEST_F(LinkIntegration, AMalformedFrameMakesTheLinkReconnect) {
+  SimProcess sim({"--malformed"});
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  link->RequestStat();
+  ASSERT_TRUE(sim.WaitForLogCount(QStringLiteral("CONNECTED"), 2, kWaitMs));
+  EXPECT_TRUE(link->StatReceived);  // the answer before the broken frame was taken
+  ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
+  link->RequestVersion();
+  ASSERT_TRUE(WaitUntil([&] { return got.versions == 1; }));
+  EXPECT_EQ(link->Counters().Connects, 2u);
+}
+
+TEST_F(LinkIntegration, NoCommandIsLostOrDoubled) {
+  SimProcess sim;
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  QStringList expected;
+  const std::string big(200000, 'x');  // more than a socket takes in one go, perhaps
+  for (int i = 0; i < 24; ++i) {
+    const std::string value = i == 11 ? big : "/tiles/" + std::to_string(i) + (i % 5 ? "" : "/тайлы");
+    link->SetTextOption("OPT_TILE_PATH", value);
+    expected << QStringLiteral("SET_TEXT_OPTION OPT_TILE_PATH \"%1\"").arg(QString::fromStdString(value));
+    if (i % 6 == 0) {
+      link->SetCheckOption("OPT_CACHEONLY", i % 12 == 0);
+      expected << QStringLiteral("SET_CHECK_OPTION OPT_CACHEONLY %1").arg(i % 12 == 0 ? 1 : 0);
+    }
+  }
+  link->RequestOptions();
+  expected << QStringLiteral("GET_OPTIONS");
+  ASSERT_TRUE(WaitUntil([&] { return got.options.size() == 1; }, 20000));
+  EXPECT_EQ(sim.CommandLines(), expected);
+  EXPECT_EQ(got.options[0].TileCachePath, "/tiles/23");
+  EXPECT_EQ(got.options[0].CacheOnly, 0);
+  EXPECT_EQ(link->Counters().Connects, 1u);
+}
+
+// A loopback port that refuses connections, or one that takes none in (its backlog full).
+class LoopbackPort {
+ public:
+  explicit LoopbackPort(bool listening) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    if (!listening) return;
+    ::listen(fd_, 0);
+    for (int i = 0; i < 4; ++i) {  // fill the accept queue; later handshakes get no answer
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(c);
+    }
+  }
+  ~LoopbackPort() {
+    for (int c : fillers_) ::close(c);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
+};
+
+class LinkStop : public LinkIntegration, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkStop, EndsPromptlyWhileTheServerDoesNotAnswer) {
+  LoopbackPort port(GetParam());
+  ASSERT_NE(port.Port(), 0);
+  Attach("127.0.0.1", port.Port());
+  WaitUntil([] { return false; }, 300);  // inside a connect attempt or its retry sleep
+  EXPECT_FALSE(link->IsConnected());
+  link->Stop();
+  EXPECT_TRUE(link->isFinished());
+  EXPECT_EQ(link->Counters().Connects, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkStop, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "BacklogFull" : "Refused"; });
+
+}  // namespace
