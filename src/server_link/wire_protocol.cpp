@@ -3,6 +3,7 @@
 #include "wire_text_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -16,10 +17,16 @@ constexpr std::size_t kOptionsTail = 9;     // TcWrite .. GuiPort
 
 template <class T>
 T ReadLE(const std::uint8_t* p) {
-  using U = std::make_unsigned_t<T>;
-  U value = 0;
-  for (std::size_t k = 0; k < sizeof(T); ++k) value |= static_cast<U>(p[k]) << (8 * k);
-  return static_cast<T>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    T value;
+    std::memcpy(&value, p, sizeof value);  // one load; the bytes need not be aligned
+    return value;
+  } else {
+    using U = std::make_unsigned_t<T>;
+    U value = 0;
+    for (std::size_t k = 0; k < sizeof(T); ++k) value |= static_cast<U>(p[k]) << (8 * k);
+    return static_cast<T>(value);
+  }
 }
 
 void WriteLE32(std::uint8_t* p, std::uint32_t value) {

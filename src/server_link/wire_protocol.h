@@ -35,9 +35,10 @@ enum class TEventAction {
 };
 
 // Where DecodeEvent puts what it reads. A null record pointer means no handler is installed:
-// the event is then not read, but its action is still reported. Its length is not judged
-// either: the flags that the action sets say only that the server sent the event, and a record
-// that nobody reads cannot be left half filled. (Version is read when Version or Version2 is set.)
+// the payload is then not read, and so not judged either, and the action is still reported.
+// The flags that follow from it only say that the server sent the event, which is true
+// whatever its payload; a short payload matters only where it would half-fill a record.
+// (The version texts are read when Version or Version2 is set.)
 struct TDecodeTargets {
   TServerStat* Stat = nullptr;
   std::string* Version = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Finding the terminator of a wire text and telling whether the text is plain ASCII, in one
 // pass: the decoder's hot path (a busy monitor brings millions of URL texts).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -15,33 +16,44 @@ struct TTextEnd {
   bool Ascii = true;       // no byte of the text is 0x80 or above
 };
 
+// Reads only the n bytes at p.
 inline TTextEnd FindTextEnd(const std::uint8_t* p, std::size_t n) {
-  std::size_t i = 0;
-  unsigned high = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  // 32 bytes a step while no terminator is in sight; the step that holds it is resolved below.
-  __m128i highs32 = zero;
-  for (; i + 32 <= n; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)))) break;
-    highs32 = _mm_or_si128(highs32, _mm_or_si128(a, b));
-  }
-  high |= static_cast<unsigned>(_mm_movemask_epi8(highs32));
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(block));
-    if (zeros) {
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i seen = zero;  // every byte passed so far, or-ed together: its top bits tell non-ASCII
+    auto load = [p](std::size_t at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    };
+    auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+    auto result = [&](std::size_t start, unsigned zeros, unsigned highs) {
       const unsigned at = static_cast<unsigned>(__builtin_ctz(zeros));
-      high |= highs & ((1u << at) - 1);
-      return {i + at, true, high == 0};
+      const bool ascii = mask(seen) == 0 && (highs & ((1u << at) - 1)) == 0;
+      return TTextEnd{start + at, true, ascii};
+    };
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      const __m128i a = load(i), b = load(i + 16);
+      const __m128i za = _mm_cmpeq_epi8(a, zero), zb = _mm_cmpeq_epi8(b, zero);
+      if (mask(_mm_or_si128(za, zb)))
+        return result(i, mask(za) | mask(zb) << 16, mask(a) | mask(b) << 16);
+      seen = _mm_or_si128(seen, _mm_or_si128(a, b));
     }
-    high |= highs;
+    // Under 32 bytes left: at most two blocks, the last one ending at n. Bytes seen twice are
+    // text bytes already known to be non-zero, so they change nothing.
+    while (i < n) {
+      const std::size_t start = std::min(i, n - 16);
+      const __m128i block = load(start);
+      const unsigned zeros = mask(_mm_cmpeq_epi8(block, zero));
+      if (zeros) return result(start, zeros, mask(block));
+      seen = _mm_or_si128(seen, block);
+      i = start + 16;
+    }
+    return {n, false, mask(seen) == 0};
   }
 #endif
-  for (; i < n; ++i) {
+  unsigned high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
     if (p[i] == 0) return {i, true, high == 0};
     high |= p[i] & 0x80u;
   }

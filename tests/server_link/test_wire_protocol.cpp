@@ -631,6 +631,8 @@ TEST(DecodeEvent, ShortPayloadsFillNothing) {
       {"STAT", Bytes(48, 0x33)},
       {"VERSION", TBytesBuilder().Text("1.2").Text("3").Take()},
       {"URL_DATA", UrlDataPayload(SampleUrlData(), "http://x/", "OK", "/p")},
+      {"URL_DATA", UrlDataPayload(SampleUrlData(), std::string(50, 'u'), std::string(20, 'r'),
+                                  std::string(45, 'f'))},
       {"OPTIONS", OptionsPayload(config, "tiles", "files")},
   };
   TAllTargets pristine;
