@@ -29,6 +29,22 @@ T ReadLE(const std::uint8_t* p) {
   }
 }
 
+// Names are short: compared eight bytes at a time, without a library call.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  for (; i + 8 <= a.size(); i += 8)
+    if (word(a.data() + i) != word(b.data() + i)) return false;
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 void WriteLE32(std::uint8_t* p, std::uint32_t value) {
   for (std::size_t k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
@@ -251,7 +267,7 @@ TScan ScanFrame(const std::uint8_t* p, std::size_t n, TEventRec& event, std::siz
   }
   // Streams repeat one name many times over; the record is reused, so skip the copy then.
   const std::string_view nameView(reinterpret_cast<const char*>(name), nameSize);
-  if (event.Name != nameView) event.Name.assign(nameView);
+  if (!SameName(event.Name, nameView)) event.Name.assign(nameView);
   event.Payload = payloadSize ? name + header : nullptr;
   event.PayloadSize = payloadSize;
   consumed = i + length;
