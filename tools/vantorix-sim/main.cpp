@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   sim::SimOptions options;
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto error = sim::ParseSimOptions(args, options)) {
-    std::fprintf(stderr, "vantorix-sim: %s\n\n%s", error->c_str(), sim::SimUsage().c_str());
+    std::fprintf(stderr, "vantorix-sim: %s\nTry vantorix-sim --help.\n", error->c_str());
     return 2;
   }
   if (options.help) {

@@ -17,7 +17,7 @@ bool ParseInteger(const std::string& text, T low, T high, T& out) {
   return true;
 }
 
-bool ParseSeconds(const std::string& text, double& out) {
+bool ParseNonNegative(const std::string& text, double& out) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 ||
@@ -39,7 +39,8 @@ Serves one client at a time; a new connection replaces the old one.
   --port-file PATH  write the bound port (decimal, newline) to PATH once listening
   --log PATH        one line per thing received, flushed at once (default: no log)
   --rate N          URL_DATA reports per second after START_MONITOR (default 10; 0 = none)
-  --chunk N         write event bytes in chunks of N bytes, flushing each chunk (default: whole)
+  --chunk N         write event bytes in chunks of N bytes, flushing each chunk (default: whole);
+                    a URL_DATA report then waits until the one before has gone out
   --chunk-delay MS  pause between two chunks (default 1), so that chunks arrive apart
   --pad N           write N zero bytes before every event
   --ok-every S      send "OK" every S seconds while connected
@@ -91,7 +92,7 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
       o.logPath = *v;
     } else if (arg == "--rate") {
       const std::string* v = value();
-      if (!v || !ParseSeconds(*v, o.rate)) return bad(v);
+      if (!v || !ParseNonNegative(*v, o.rate)) return bad(v);
     } else if (arg == "--chunk") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::size_t>(*v, 1, 1 << 20, o.chunk)) return bad(v);
@@ -103,7 +104,7 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
       if (!v || !ParseInteger<std::size_t>(*v, 0, 1 << 20, o.pad)) return bad(v);
     } else if (arg == "--ok-every") {
       const std::string* v = value();
-      if (!v || !ParseSeconds(*v, o.okEvery) || o.okEvery < 0.001) return bad(v);
+      if (!v || !ParseNonNegative(*v, o.okEvery) || o.okEvery < 0.001) return bad(v);
     } else if (arg == "--drop-after") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::int64_t>(*v, 1, INT64_MAX, o.dropAfter)) return bad(v);

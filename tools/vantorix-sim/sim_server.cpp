@@ -79,8 +79,11 @@ void SimServer::Run(int stopFd) {
   for (;;) {
     Clock::time_point now = Clock::now();
     if (clientFd_ >= 0) {
-      Produce(now);
-      Flush(now);
+      // A flood goes on for as long as the socket takes everything that is produced.
+      do {
+        Produce(now);
+        Flush(now);
+      } while (clientFd_ >= 0 && floodLeft_ > 0 && Backlog() == 0 && !closeAfterFlush_);
       if (clientFd_ >= 0 && closeAfterFlush_ && Backlog() == 0) CloseClient();
     }
 
@@ -99,7 +102,7 @@ void SimServer::Run(int stopFd) {
 
     if (fds[0].revents != 0) break;
     now = Clock::now();
-    if (fds[1].revents & POLLIN) Accept(now);
+    // What the old client sent is taken in before a newcomer replaces it.
     if (count == 3 && clientFd_ == fds[2].fd) {
       const short ev = fds[2].revents;
       if (options_.noRead) {
@@ -108,6 +111,7 @@ void SimServer::Run(int stopFd) {
         ReadClient(now);
       }
     }
+    if (fds[1].revents & POLLIN) Accept(now);
   }
   CloseClient();
 }
@@ -116,6 +120,7 @@ int SimServer::PollTimeoutMs(Clock::time_point now) const {
   Clock::time_point wake = now + std::chrono::seconds(1);
   if (clientFd_ >= 0) {
     if (options_.okEvery > 0) wake = std::min(wake, nextOk_);
+    if (monitoring_ && floodLeft_ > 0 && !closeAfterFlush_ && Backlog() < kFloodBacklog) wake = now;
     if (monitoring_ && floodLeft_ == 0 && options_.rate > 0) wake = std::min(wake, nextReport_);
     if (Backlog() > 0 && options_.chunk > 0 && now < nextChunk_) wake = std::min(wake, nextChunk_);
   }
@@ -259,7 +264,8 @@ void SimServer::Produce(Clock::time_point now) {
   if (floodLeft_ > 0 || options_.rate <= 0) return;
   const Clock::duration interval = Seconds(1.0 / options_.rate);
   for (int i = 0; i < 1000 && now >= nextReport_ && !closeAfterFlush_; ++i) {
-    if (Backlog() > kRateBacklog) {
+    // Slow chunks would hold answers back behind a queue of reports: one at a time then.
+    if (Backlog() > (options_.chunk > 0 ? 0 : kRateBacklog)) {
       nextReport_ = now + interval;  // requests of a stalled client are skipped, not saved up
       return;
     }
