@@ -1,0 +1,275 @@
+// The language manager over real catalogs in temporary locale directories: offered languages,
+// the starting language, selection, the file and directory bindings.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "catalog_files.h"
+#include "gnugettext.h"
+#include "i_Listener.h"
+#include "u_GlobalLanguageManager.h"
+#include "u_LanguageManager.h"
+#include "u_ListErrors.h"
+
+namespace {
+
+const TCatalogEntries kRussian{{"Monitor", "Монитор"}, {"Information", "Информация"}};
+const TCatalogEntries kGerman{{"Monitor", "Überwachung"}};
+
+class TCountingListener : public IListener {
+ public:
+  void Notification(const TNotificationMessage&) override { ++Count; }
+  int Count = 0;
+};
+
+class LanguageManager : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void TearDown() override {
+    ResetTranslationLayer();
+    std::setlocale(LC_ALL, "C");
+  }
+
+  QString Locale() const { return dir_.path() + QStringLiteral("/locale/"); }
+  void Flat(const char* name, const TCatalogEntries& entries) {
+    WriteCatalog(Locale() + QLatin1String(name), entries);
+  }
+  void InDirectory(const char* code, const TCatalogEntries& entries) {
+    WriteCatalog(Locale() + QLatin1String(code) + QStringLiteral("/LC_MESSAGES/Vantoview.mo"),
+                 entries);
+  }
+  // The manager made at program start with LANG as given.
+  void Start(const char* lang) {
+    TScopedEnv env("LANG", lang);
+    ResetTranslationLayer();
+    QDir().mkpath(Locale());
+    manager_ = std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"), Locale());
+    for (const auto& notifier : {manager_->GetBeforeChangeNotifier(),
+                                 manager_->GetChangeNotifier(),
+                                 manager_->GetAfterChangeNotifier()})
+      notifier->Add(listener_);
+  }
+  QStringList Codes() const {
+    QStringList codes;
+    const auto list = manager_->GetLanguageList();
+    for (int i = 0; i < list->GetCount(); ++i) codes << list->GetCode(i);
+    return codes;
+  }
+  QStringList Names() const {
+    QStringList names;
+    for (int i = 0; i < manager_->GetLanguageList()->GetCount(); ++i)
+      names << manager_->GetLanguageName(i);
+    return names;
+  }
+  // Notifications since the last call: three per announced change.
+  int Announcements() { return std::exchange(listener_->Count, 0); }
+  std::string Monitor() const { return Std(Translate("Monitor")); }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<TLanguageManager> manager_;
+  std::shared_ptr<TCountingListener> listener_ = std::make_shared<TCountingListener>();
+};
+
+TEST_F(LanguageManager, FlatCatalogAndSystemLanguageSwitchAndBindToTheFile) {
+  Flat("ru.mo", kRussian);
+  Start("ru_RU.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "ru"}));
+  EXPECT_EQ(Names(), (QStringList{"English", "Russian"}));
+  EXPECT_TRUE(manager_->HasFlatCatalogs());
+  EXPECT_EQ(Std(GetLanguage()), "ru");
+  EXPECT_EQ(Monitor(), "Монитор");  // only the file can serve it: there is no ru directory
+  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
+  EXPECT_EQ(Std(manager_->GetCurrentCode()), "ru");
+}
+
+TEST_F(LanguageManager, StoredLanguageAlreadyInUseChangesNothing) {
+  Flat("ru.mo", kRussian);
+  Start("ru_RU.UTF-8");
+  int index = -1;
+  ASSERT_TRUE(manager_->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
+  manager_->SetCurrentIndex(index);
+  EXPECT_EQ(Announcements(), 0);
+  EXPECT_EQ(Std(GetLanguage()), "ru");
+  EXPECT_EQ(Monitor(), "Монитор");
+}
+
+TEST_F(LanguageManager, DirectoryCatalogIsServedWithoutAFileBinding) {
+  InDirectory("de", kGerman);
+  Start("de_DE.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "de"}));
+  EXPECT_EQ(Names(), (QStringList{"English", "German"}));
+  EXPECT_FALSE(manager_->HasFlatCatalogs());
+  EXPECT_EQ(Std(GetLanguage()), "de");
+  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
+  EXPECT_EQ(Monitor(), "Überwachung");
+  // The domain is registered for window texts and resource strings too.
+  EXPECT_EQ(Std(TranslateComponentText(QStringLiteral("Monitor"))), "Überwachung");
+  EXPECT_EQ(Std(TranslateResourceString("Monitor")), "Überwachung");
+
+  manager_->SetCurrentIndex(0);
+  EXPECT_EQ(Announcements(), 3);
+  EXPECT_EQ(Monitor(), "Monitor");
+  manager_->SetCurrentIndex(1);
+  EXPECT_EQ(Announcements(), 3);
+  EXPECT_EQ(Monitor(), "Überwachung");
+}
+
+TEST_F(LanguageManager, UppercaseFlatCatalogIsFoundWhateverTheCase) {
+  Flat("RU.mo", kRussian);
+  Start("ru_RU.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "RU"}));
+  int index = -1;
+  EXPECT_TRUE(manager_->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(Std(GetLanguage()), "ru");
+  EXPECT_EQ(Monitor(), "Монитор");
+  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
+  EXPECT_EQ(Std(manager_->GetCurrentCode()), "RU");
+}
+
+TEST_F(LanguageManager, CatalogNamedAfterNoLanguageIsNotOfferedButCountsAsFlat) {
+  Flat("default.mo", kRussian);
+  Start("en_US.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en"}));
+  EXPECT_EQ(Names(), (QStringList{"English"}));
+  EXPECT_TRUE(manager_->HasFlatCatalogs());
+  EXPECT_EQ(Std(GetLanguage()), "en");  // en_US normalises to the bare code
+}
+
+TEST_F(LanguageManager, OffersDefaultThenFlatThenDirectoryCatalogsOnce) {
+  Flat("ru.mo", kRussian);
+  Flat("xx.mo", kRussian);
+  InDirectory("de", kGerman);
+  InDirectory("ru", kRussian);
+  InDirectory("en", kRussian);
+  InDirectory("zz", kRussian);
+  Start("ru_RU.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "ru", "de"}));
+  EXPECT_EQ(Names(), (QStringList{"English", "Russian", "German"}));
+}
+
+TEST_F(LanguageManager, SecondaryLocaleStaysAndIsServedThroughTheTwoLetterFallBack) {
+  InDirectory("de", kGerman);
+  Start("de_AT.UTF-8");
+  EXPECT_EQ(Std(GetLanguage()), "de_AT");
+  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(Std(manager_->GetCurrentCode()), "en");
+  EXPECT_EQ(Monitor(), "Überwachung");
+}
+
+TEST_F(LanguageManager, SecondaryLocaleWithAFlatCatalogOnlyTranslatesNothing) {
+  Flat("de.mo", kGerman);
+  Start("de_AT.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "de"}));
+  EXPECT_EQ(Std(GetLanguage()), "de_AT");
+  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(Monitor(), "Monitor");
+}
+
+TEST_F(LanguageManager, StartingLanguageThatIsNoLocaleBecomesUnknown) {
+  InDirectory("ru", kRussian);
+  Flat("ru.mo", kRussian);
+  for (const char* lang : {"not a locale", "xx_YY.UTF-8", "C"}) {
+    Start(lang);
+    EXPECT_EQ(Std(GetLanguage()), "<unknown>") << lang;
+    EXPECT_EQ(manager_->GetCurrentIndex(), 0) << lang;
+    EXPECT_EQ(Monitor(), "Monitor") << lang;
+  }
+}
+
+TEST_F(LanguageManager, NegativeIndexSelectsEnglishAndDropsTheFileBinding) {
+  Flat("ru.mo", kRussian);
+  Start("ru_RU.UTF-8");
+  ASSERT_EQ(Monitor(), "Монитор");
+  manager_->SetCurrentIndex(-1);
+  EXPECT_EQ(Announcements(), 3);
+  EXPECT_EQ(Std(GetLanguage()), "en");
+  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(Monitor(), "Monitor");
+  manager_->SetCurrentIndex(1);  // and back to the file
+  EXPECT_EQ(Announcements(), 3);
+  EXPECT_EQ(Monitor(), "Монитор");
+}
+
+TEST_F(LanguageManager, SetCurrentCodeSelectsOfferedCodesOnly) {
+  Flat("ru.mo", kRussian);
+  InDirectory("de", kGerman);
+  Start("en_GB.UTF-8");
+  EXPECT_EQ(Std(GetLanguage()), "en_GB");  // a secondary English locale keeps its code
+  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+
+  manager_->SetCurrentCode(QStringLiteral("fr"));
+  EXPECT_EQ(Announcements(), 0);
+  EXPECT_EQ(Std(GetLanguage()), "en_GB");
+
+  manager_->SetCurrentCode(QStringLiteral("RU"));
+  EXPECT_EQ(Announcements(), 3);
+  EXPECT_EQ(Std(GetLanguage()), "ru");  // the list's spelling
+  EXPECT_EQ(Monitor(), "Монитор");
+
+  manager_->SetCurrentCode(QStringLiteral("de"));
+  EXPECT_EQ(Monitor(), "Überwachung");  // no flat de.mo: the directory serves again
+}
+
+TEST_F(LanguageManager, NameOutsideTheListIsAListIndexError) {
+  Flat("ru.mo", kRussian);
+  Start("ru_RU.UTF-8");
+  EXPECT_THROW(manager_->GetLanguageName(2), EListError);
+  EXPECT_THROW(manager_->GetLanguageName(-1), EListError);
+}
+
+TEST_F(LanguageManager, LeavesNumberFormattingAlone) {
+  Flat("ru.mo", kRussian);
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  Start("ru_RU.UTF-8");
+  manager_->SetCurrentIndex(0);
+  manager_->SetCurrentIndex(1);
+  EXPECT_EQ(Monitor(), "Монитор");
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  char number[32];
+  std::snprintf(number, sizeof number, "%.2f", 1234.5);
+  EXPECT_STREQ(number, "1234.50");
+}
+
+TEST_F(LanguageManager, WithoutDomainOrDirectory) {
+  {
+    TScopedEnv env("LANG", "ru_RU.UTF-8");
+    ResetTranslationLayer();
+    TLanguageManager manager{QString(), QString()};
+    EXPECT_EQ(manager.GetLanguageList()->GetCount(), 1);
+    EXPECT_FALSE(manager.HasFlatCatalogs());
+    EXPECT_EQ(Std(GetLanguage()), "ru");
+  }
+  // An empty domain is "default", bound to the directory given.
+  WriteCatalog(Locale() + QStringLiteral("ru/LC_MESSAGES/default.mo"), kRussian);
+  TScopedEnv env("LANG", "ru_RU.UTF-8");
+  ResetTranslationLayer();
+  TLanguageManager manager(QString(), Locale());
+  EXPECT_EQ(manager.GetLanguageList()->GetCount(), 2);
+  EXPECT_EQ(Monitor(), "Монитор");
+}
+
+TEST_F(LanguageManager, GlobalManagerUsesTheLocaleDirectoryBesideTheExecutable) {
+  InDirectory("ru", kRussian);
+  TScopedEnv env("LANG", "C.UTF-8");
+  ResetTranslationLayer();
+  EXPECT_EQ(GetGlobalLanguageManager(), nullptr);
+  CreateGlobalLanguageManager(dir_.path());
+  ASSERT_NE(GetGlobalLanguageManager(), nullptr);
+  EXPECT_EQ(GetGlobalLanguageManager()->GetLanguageList()->GetCount(), 2);
+  GetGlobalLanguageManager()->SetCurrentCode(QStringLiteral("ru"));
+  EXPECT_EQ(Monitor(), "Монитор");
+  ReleaseGlobalLanguageManager();
+  EXPECT_EQ(GetGlobalLanguageManager(), nullptr);
+}
+
+TEST(EmbeddedCatalogs, CodesFromItemNames) {
+  const QStringList items{"locale_ru_RU", "LOCALE_de_x", "locale_", "locale_fr",
+                          "locale__x",    "icons",       "locale_ru_again", "xlocale_it_y"};
+  EXPECT_EQ(EmbeddedCatalogCodes(items), (QStringList{"ru", "de"}));
+  EXPECT_TRUE(EmbeddedCatalogCodes({}).isEmpty());
+}
+
+}  // namespace
