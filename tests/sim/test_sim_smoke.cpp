@@ -1,6 +1,7 @@
 // Speaks to vantorix-sim over a plain socket, with frames built and read by hand, so that the
 // simulator is checked independently of the client's own wire code.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,16 +9,14 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sim_process.h"
 
@@ -29,7 +28,8 @@ constexpr int kWaitMs = 5000;
 
 std::string Le32(std::int32_t v) {
   std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
   return out;
 }
 
@@ -180,7 +180,8 @@ class RawClient {
     for (;;) {
       if (auto event = TakeEvent()) return event;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now()).count();
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
       if (left <= 0 || !Receive(static_cast<int>(left))) return std::nullopt;
     }
   }
@@ -238,9 +239,9 @@ struct Sim {
   bool connected = false;
 };
 
-#define ASSERT_SIM_UP(sim)          \
-  ASSERT_TRUE((sim).started);       \
-  ASSERT_TRUE((sim).connected);     \
+#define ASSERT_SIM_UP(sim)      \
+  ASSERT_TRUE((sim).started);   \
+  ASSERT_TRUE((sim).connected); \
   ASSERT_TRUE((sim).process.WaitForLogLine("CONNECTED", kWaitMs))
 
 TEST(SimAnswers, QueriesGetTheirEventsAndEachThingReceivedIsLogged) {
@@ -426,7 +427,8 @@ TEST(SimFaults, ChunksAndPaddingStillMakeWholeEvents) {
 TEST(SimFaults, DropAfterClosesTheConnectionAndTheNextClientIsServed) {
   Sim sim({"--drop-after", "2"});
   ASSERT_SIM_UP(sim);
-  ASSERT_TRUE(sim.client.Send(Command("GET_STAT") + Command("GET_VERSION") + Command("GET_OPTIONS")));
+  ASSERT_TRUE(
+      sim.client.Send(Command("GET_STAT") + Command("GET_VERSION") + Command("GET_OPTIONS")));
   auto first = sim.client.NextEvent();
   auto second = sim.client.NextEvent();
   ASSERT_TRUE(first && second);
@@ -479,7 +481,8 @@ TEST(SimRobustness, GarbageIsLoggedAsBadAndDropsOnlyThatConnection) {
       {"GET\xFF"s, "BAD byte 0xFF in a command name"},
       {std::string(70, 'A'), "BAD command name longer than 64 bytes"},
       {"SET_TEXT_OPTION\0"s + Le32(-5), "BAD SET_TEXT_OPTION with payload size -5"},
-      {"SET_TEXT_OPTION\0"s + Le32(4) + "OPT\0"s, "BAD SET_TEXT_OPTION value without its terminator"},
+      {"SET_TEXT_OPTION\0"s + Le32(4) + "OPT\0"s,
+       "BAD SET_TEXT_OPTION value without its terminator"},
       {"SET_CHECK_OPTION\0"s + Le32(7) + "OPT\0\1\1\1"s,
        "BAD SET_CHECK_OPTION payload is not name, 0x00, flag"},
   };
@@ -494,7 +497,8 @@ TEST(SimRobustness, GarbageIsLoggedAsBadAndDropsOnlyThatConnection) {
     client = later.back().get();
     ASSERT_TRUE(client->Connect(sim.process.Port()));
     expectedLog += "CONNECTED";
-    ASSERT_TRUE(sim.process.WaitForLogCount("CONNECTED", static_cast<int>(later.size()) + 1, kWaitMs));
+    ASSERT_TRUE(
+        sim.process.WaitForLogCount("CONNECTED", static_cast<int>(later.size()) + 1, kWaitMs));
   }
   EXPECT_EQ(sim.process.LogLines(), expectedLog);
 }

@@ -52,8 +52,9 @@ bool SimProcess::StartOnce() {
   ++runs_;
   const QString logPath = dir_->filePath(QStringLiteral("sim-%1.log").arg(runs_));
   const QString portPath = dir_->filePath(QStringLiteral("port-%1").arg(runs_));
-  QStringList args{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"),
-                   portPath, QStringLiteral("--log"), logPath};
+  QStringList args{QStringLiteral("--port"),      QString::number(port_),
+                   QStringLiteral("--port-file"), portPath,
+                   QStringLiteral("--log"),       logPath};
   args += extraArgs_;
 
   process_ = std::make_unique<QProcess>();

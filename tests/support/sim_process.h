@@ -3,7 +3,6 @@
 // loopback port, with its log in a temporary directory that lives as long as this object.
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +19,7 @@ class SimProcess {
 
   // --port 0 at first, the last port after Kill; true once the port is known.
   bool Start();
-  void Kill();  // SIGKILL and wait
+  void Kill();     // SIGKILL and wait
   bool Restart();  // start again on the same port
 
   std::uint16_t Port() const { return port_; }

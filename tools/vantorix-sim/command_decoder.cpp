@@ -117,9 +117,8 @@ CommandDecoder::Status CommandDecoder::Next(Command& out, std::string& reason) {
   }
   next += 4;
   if (buf_.size() - next < static_cast<std::size_t>(size)) return Status::NeedMore;
-  const Status status =
-      ParsePayload(name, std::string_view(buf_).substr(next, static_cast<std::size_t>(size)),
-                   out, reason);
+  const Status status = ParsePayload(
+      name, std::string_view(buf_).substr(next, static_cast<std::size_t>(size)), out, reason);
   if (status == Status::Command) pos_ = next + static_cast<std::size_t>(size);
   return status;
 }

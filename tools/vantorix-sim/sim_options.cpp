@@ -62,13 +62,10 @@ SIGTERM or SIGINT end the simulator.
 )";
 }
 
-std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
-                                           SimOptions& o) {
+std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args, SimOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&]() -> const std::string* {
-      return i + 1 < args.size() ? &args[++i] : nullptr;
-    };
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
     auto bad = [&](const std::string* v) {
       return v ? "bad value for " + arg + ": \"" + *v + "\"" : "missing value for " + arg;
     };

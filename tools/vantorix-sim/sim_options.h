@@ -11,12 +11,12 @@ struct SimOptions {
   std::uint16_t port = 1025;
   std::string portFile;
   std::string logPath;
-  double rate = 10;               // URL_DATA reports per second while monitoring
-  std::size_t chunk = 0;          // 0: write events whole
-  int chunkDelayMs = 1;           // pause between two chunks
+  double rate = 10;       // URL_DATA reports per second while monitoring
+  std::size_t chunk = 0;  // 0: write events whole
+  int chunkDelayMs = 1;   // pause between two chunks
   std::size_t pad = 0;
-  double okEvery = 0;             // seconds; 0: never
-  std::int64_t dropAfter = 0;     // events; 0: never
+  double okEvery = 0;          // seconds; 0: never
+  std::int64_t dropAfter = 0;  // events; 0: never
   bool malformed = false;
   bool noRead = false;
   std::int64_t flood = 0;
@@ -26,7 +26,8 @@ struct SimOptions {
 };
 
 // Fills options from argv; on a bad argument returns the message to show.
-std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args, SimOptions& options);
+std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
+                                           SimOptions& options);
 
 std::string SimUsage();
 

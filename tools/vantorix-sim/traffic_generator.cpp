@@ -33,8 +33,8 @@ constexpr std::array<WebResource, 8> kWeb = {{
      90000},
     {"https://api.example-web.test/v1/geocode?q=Москва",
      "api.example-web.test/v1/geocode_q=Москва.json", 300, 9000},
-    {"http://ru.example-web.test/новости/2024/лента.xml", "ru.example-web.test/новости/2024/лента.xml",
-     8000, 120000},
+    {"http://ru.example-web.test/новости/2024/лента.xml",
+     "ru.example-web.test/новости/2024/лента.xml", 8000, 120000},
 }};
 
 struct TileLayer {
@@ -47,7 +47,8 @@ struct TileLayer {
 };
 
 constexpr std::array<TileLayer, 4> kTiles = {{
-    {"http://mt%d.example-tiles.test/vt/lyrs=m&x=%lld&y=%lld&z=%d", true, "map", "png", 3000, 45000},
+    {"http://mt%d.example-tiles.test/vt/lyrs=m&x=%lld&y=%lld&z=%d", true, "map", "png", 3000,
+     45000},
     {"http://khm%d.example-tiles.test/kh/v=934&x=%lld&y=%lld&z=%d", true, "sat", "jpg", 10000,
      70000},
     {"https://tile.example-osm.test/%d/%lld/%lld.png", false, "osm", "png", 2000, 40000},
@@ -55,7 +56,17 @@ constexpr std::array<TileLayer, 4> kTiles = {{
      35000},
 }};
 
-enum class Outcome { Cache, Network, Both, NotFound, Unavailable, Aborted, TimedOut, Huge, Endless };
+enum class Outcome {
+  Cache,
+  Network,
+  Both,
+  NotFound,
+  Unavailable,
+  Aborted,
+  TimedOut,
+  Huge,
+  Endless
+};
 
 std::string JoinPath(const std::string& dirCp1251, std::string_view rest) {
   std::string dir = Cp1251ToUtf8(dirCp1251);
@@ -113,10 +124,10 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
     const int z = static_cast<int>(Uniform(3, 18));
     const std::int64_t side = std::int64_t{1} << z;
     // Around one place, as a user browsing a map would ask.
-    const auto x = static_cast<long long>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(side * 0.604) + Uniform(-6, 6), 0, side - 1));
-    const auto y = static_cast<long long>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(side * 0.320) + Uniform(-6, 6), 0, side - 1));
+    const auto x = static_cast<long long>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(side * 0.604) + Uniform(-6, 6), 0, side - 1));
+    const auto y = static_cast<long long>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(side * 0.320) + Uniform(-6, 6), 0, side - 1));
     char text[256];
     if (layer.serverDigit) {
       std::snprintf(text, sizeof text, layer.urlFormat, static_cast<int>(Uniform(0, 3)), x, y, z);
