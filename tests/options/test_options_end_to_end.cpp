@@ -1,0 +1,184 @@
+// The Options page over a real link to the simulated server on loopback: what the user changes
+// arrives at the server as exactly the expected commands, in order, and the server's next
+// OPTIONS refills the page.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "OptionsPage.h"
+#include "config.h"
+#include "link_commands.h"
+#include "message_box_capture.h"
+#include "qt_app.h"
+#include "sim_process.h"
+#include "soc_thread.h"
+#include "window_rules.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;  // generous: only a page or link that never gets there fails
+constexpr int kTickMs = 100;    // the window ticks once a second; faster here, same order
+
+class OptionsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GUIConf = TGUIConf();
+    ASSERT_TRUE(sim.Start());
+    link = std::make_unique<TSocThread>(&context, "127.0.0.1", sim.Port());
+    commands = std::make_unique<TSocThreadCommands>(link.get());
+    page = std::make_unique<TOptionsPage>(commands.get());
+    link->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
+      page->HandleOptions(sender, config);
+    };
+    page->resize(700, 560);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->LoadClientSettings();
+    link->start();
+  }
+
+  void TearDown() override {
+    link->Stop();
+    link.reset();
+    page.reset();
+  }
+
+  // The window's tick as far as this page is concerned: the options are asked for until they
+  // have come, a pending zoom change goes out, and the group follows the link's state.
+  void Tick() {
+    TLinkSnapshot snapshot;
+    snapshot.Connected = link->IsConnected();
+    snapshot.VersionReceived = true;
+    snapshot.MonitorStarted = true;
+    snapshot.OptionsReceived = link->OptionsReceived;
+    const TTickPlan plan = PlanPollTick(snapshot);
+    if (plan.RequestOptions) link->RequestOptions();
+    if (plan.CommitMaxZoom) page->CommitPendingMaxZoom();
+    page->SetServerGroupEnabled(ServerGroupEnabled(link->IsConnected(), link->OptionsReceived));
+  }
+
+  // Runs events and ticks until pred holds.
+  bool RunUntil(const std::function<bool()>& pred) {
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    while (!pred()) {
+      if (total.elapsed() > kWaitMs) return false;
+      if (sinceTick.elapsed() >= kTickMs) {
+        Tick();
+        sinceTick.restart();
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+    return true;
+  }
+
+  QStringList SetCommands() const {
+    QStringList lines;
+    for (const QString& line : sim.CommandLines())
+      if (line.startsWith(QLatin1String("SET_"))) lines << line;
+    return lines;
+  }
+  bool WaitForSetCount(int count) {
+    return RunUntil([&] { return SetCommands().size() >= count; });
+  }
+
+  static void Type(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  // Text that no key sequence makes here comes in through the input method, as it would.
+  static void Compose(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(box, &event);
+  }
+  static void Click(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+  }
+
+  SimProcess sim;
+  TMessageBoxCapture boxes;
+  QObject context;
+  std::unique_ptr<TOptionsPage> page;
+  std::unique_ptr<TSocThreadCommands> commands;
+  std::unique_ptr<TSocThread> link;
+};
+
+TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
+  ASSERT_TRUE(RunUntil([&] { return page->gbServerOptions->isEnabled(); }));
+  // The simulator's own settings.
+  EXPECT_EQ(page->edtServerPort->MaskedText(), "8008 ");
+  EXPECT_EQ(page->edtGUIPort->MaskedText().trimmed(), QString::number(sim.Port()));
+  EXPECT_EQ(page->trMaxZoom->value(), 17);
+  EXPECT_EQ(page->lblMaxZoom->text(), "z17");
+  EXPECT_TRUE(page->chbAnyVer->isChecked());
+  EXPECT_FALSE(page->chbUpdateRoot->isChecked());
+  EXPECT_EQ(page->edtTileCachePath->text(), "/var/cache/vantorix/tiles");
+
+  Type(page->edtServerPort, "8443");
+  Compose(page->edtTileCachePath, QString::fromUtf8("/srv/тайлы"));  // leaving the port box
+  Click(page->chbCacheOnly);                                      // leaving the path box first
+  Click(page->chbAnyVer);                                         // cleared at 17
+  page->trMaxZoom->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(page->trMaxZoom, Qt::Key_Right);
+  ASSERT_TRUE(WaitForSetCount(8));  // the zoom pair goes out with a tick
+  Click(page->chbTestTiles);
+  ASSERT_TRUE(WaitForSetCount(9));
+
+  EXPECT_EQ(SetCommands(), QStringList({
+                               "SET_TEXT_OPTION OPT_SERVERPORT \"8443 \"",
+                               QString::fromUtf8("SET_TEXT_OPTION OPT_TILE_PATH \"/srv/тайлы\""),
+                               "SET_CHECK_OPTION OPT_CACHEONLY 1",
+                               "SET_CHECK_OPTION OPT_UPDATEROOT 0",
+                               "SET_CHECK_OPTION OPT_ANYVER 0",
+                               "SET_TEXT_OPTION OPT_MAXZOOM \"0\"",
+                               "SET_CHECK_OPTION OPT_ANYVER 1",
+                               "SET_TEXT_OPTION OPT_MAXZOOM \"5\"",
+                               "SET_CHECK_OPTION OPT_TESTTILES 1",
+                           }));
+  EXPECT_TRUE(boxes.Shown.empty());
+
+  // Show something else, as a stale screen would, then ask the server again.
+  TServerConfig stale;
+  page->HandleOptions(nullptr, &stale);
+  ASSERT_EQ(page->edtTileCachePath->text(), "");
+  const int asked = sim.CommandLines().count("GET_OPTIONS");
+  QTest::mouseClick(page->btnReload, Qt::LeftButton);
+  // The answer is handed over on this thread, so the next tick still finds it missing.
+  Tick();
+  EXPECT_FALSE(page->gbServerOptions->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return page->gbServerOptions->isEnabled(); }));
+  EXPECT_GT(sim.CommandLines().count("GET_OPTIONS"), asked);
+
+  EXPECT_EQ(page->edtServerPort->MaskedText(), "8443 ");
+  EXPECT_EQ(page->edtTileCachePath->text(), QString::fromUtf8("/srv/тайлы"));
+  EXPECT_TRUE(page->chbCacheOnly->isChecked());
+  EXPECT_TRUE(page->chbUpdateRoot->isChecked());
+  EXPECT_FALSE(page->chbUpdateRoot->isEnabled());
+  EXPECT_TRUE(page->chbAnyVer->isChecked());
+  EXPECT_EQ(page->trMaxZoom->value(), 5);
+  EXPECT_EQ(page->lblMaxZoom->text(), "z5");
+  EXPECT_TRUE(page->chbTestTiles->isChecked());
+  EXPECT_EQ(SetCommands().size(), 9);  // refilling sent nothing
+}
+
+}  // namespace
