@@ -1,6 +1,6 @@
 // Builds the real main window offscreen against a simulator it starts on a free port, lets a
 // few seconds of traffic arrive, and saves each page as a PNG.
-//   vantoview-screenshot [output-dir] [seconds]
+//   vantoview-screenshot [output-dir] [seconds] [language]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +15,8 @@
 #include "MainForm.h"
 #include "config.h"
 #include "soc_thread.h"
+#include "u_GlobalLanguageManager.h"
+#include "u_Synchronizer.h"
 
 namespace {
 
@@ -62,7 +64,11 @@ int main(int argc, char* argv[]) {
   QDir::setCurrent(temp.path());
   LoadGUIConf();
   GUIConf.GUIPort = static_cast<std::uint16_t>(port.trimmed().toUInt());
+  if (argc > 3) GUIConf.Lang = QString::fromLocal8Bit(argv[3]);
   ResetServerStat();
+  InitSynchronizerFactory();
+  // The catalogs are built into <build>/locale; this tool lives in <build>/tools/screenshot.
+  CreateGlobalLanguageManager(QCoreApplication::applicationDirPath() + "/../..");
 
   int rc = 0;
   {
@@ -79,6 +85,8 @@ int main(int argc, char* argv[]) {
       std::printf("%s\n", qPrintable(file));
     }
   }
+  ReleaseGlobalLanguageManager();
+  ReleaseSynchronizerFactory();
   simProcess.terminate();
   simProcess.waitForFinished(2000);
   return rc;
