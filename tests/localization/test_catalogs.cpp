@@ -1,0 +1,82 @@
+// The catalogs against the code: every translatable text of the sources is in the template and
+// translated (not fuzzy) in every shipped catalog, and the built catalog serves it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "catalog_files.h"
+#include "gnugettext.h"
+
+namespace {
+
+struct TRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+TRun RunTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000)) return {-1, "did not finish: " + Std(program)};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAll().toStdString()};
+}
+
+const QString kLocaleSource = QStringLiteral(VV_SOURCE_DIR "/locale");
+
+class Catalogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    extracted_ = dir_.path() + QStringLiteral("/extracted.pot");
+    const TRun extract =
+        RunTool(QStringLiteral(VV_CMAKE_COMMAND),
+            {QStringLiteral("-DSOURCE_DIR=" VV_SOURCE_DIR),
+             QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE), QStringLiteral("-DOUTPUT=") + extracted_,
+             QStringLiteral("-P"), kLocaleSource + QStringLiteral("/extract_pot.cmake")});
+    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  }
+  void TearDown() override { ResetTranslationLayer(); }
+
+  QTemporaryDir dir_;
+  QString extracted_;
+};
+
+TEST_F(Catalogs, TemplateHoldsExactlyTheTextsOfTheCode) {
+  const QString pot = kLocaleSource + QStringLiteral("/Vantoview.pot");
+  const TRun missing = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, extracted_});
+  EXPECT_EQ(missing.exitCode, 0) << "texts of the code missing from locale/Vantoview.pot "
+                                    "(cmake --build <dir> --target vv_po):\n"
+                                 << missing.output;
+  const TRun stale = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), extracted_, pot});
+  EXPECT_EQ(stale.exitCode, 0) << "texts of locale/Vantoview.pot that the code no longer has:\n"
+                               << stale.output;
+}
+
+TEST_F(Catalogs, EveryCatalogTranslatesEveryTextOfTheCode) {
+  const QStringList catalogs = QDir(kLocaleSource).entryList({QStringLiteral("*.po")}, QDir::Files);
+  ASSERT_TRUE(catalogs.contains(QStringLiteral("ru.po")));
+  for (const QString& po : catalogs) {
+    const TRun compare = RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, extracted_});
+    EXPECT_EQ(compare.exitCode, 0) << Std(po) << ": missing, untranslated or fuzzy texts:\n"
+                                   << compare.output;
+  }
+}
+
+TEST_F(Catalogs, BuiltRussianCatalogServesTheWindowTexts) {
+  ResetTranslationLayer();
+  BindDomainToDirectory(QStringLiteral("Vantoview"), QStringLiteral(VV_BINARY_DIR "/locale/"));
+  SelectTextDomain(QStringLiteral("Vantoview"));
+  SetLanguage(QStringLiteral("ru"));
+  EXPECT_EQ(Std(Translate("Monitor")), "Монитор");
+  EXPECT_EQ(Std(Translate("Changes will take effect after restarting the program.")),
+            "Изменения вступят в силу после перезапуска программы.");
+  SetLanguage(QStringLiteral("en"));
+  EXPECT_EQ(Std(Translate("Monitor")), "Monitor");
+}
+
+}  // namespace
