@@ -120,6 +120,11 @@ void TMonitorPage::BuildGrid() {
   URLGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   URLGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   URLGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  // The view scrolls to a new current row once per turn of the event loop instead of on every
+  // change: a flood of requests moves the selection hundreds of times between two paints.
+  URLGrid->setAutoScroll(false);
+  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TMonitorPage::ScheduleScrollToCurrent);
 
   QHeaderView* rows = URLGrid->verticalHeader();
   rows->hide();
@@ -204,7 +209,20 @@ void TMonitorPage::SelectRow(int row) {
   const QModelIndex index = model_->index(row, column);
   URLGrid->selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  URLGrid->scrollTo(index);
+  ScheduleScrollToCurrent();  // selecting a row brings it into view
+}
+
+void TMonitorPage::ScheduleScrollToCurrent() {
+  if (scrollPending_) return;
+  scrollPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        scrollPending_ = false;
+        const QModelIndex current = URLGrid->selectionModel()->currentIndex();
+        if (current.isValid()) URLGrid->scrollTo(current);
+      },
+      Qt::QueuedConnection);
 }
 
 void TMonitorPage::HandleUrlData(TSocThread* /*sender*/, const TUrlData* data) {

@@ -72,6 +72,7 @@ class TMonitorPage : public QWidget {
   void BuildButtons();
   void BuildMenu();
   void SelectRow(int row);
+  void ScheduleScrollToCurrent();
   void HintAt(int row, int column);
   void MouseDownAt(int row);
   void SetHintText(const QString& text);
@@ -79,6 +80,7 @@ class TMonitorPage : public QWidget {
 
   ILinkCommands* link_;
   TUrlListModel* model_ = nullptr;
+  bool scrollPending_ = false;
   int FUrlHintRow = -1;  // row the hint was last built for; -1: none yet
   QString hintText_;
 };

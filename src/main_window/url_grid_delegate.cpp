@@ -55,9 +55,9 @@ TUrlGridHeader::TUrlGridHeader(const TUrlListModel* model, QWidget* parent)
   setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QSize TUrlGridHeader::sizeHint() const {
-  return QSize(QHeaderView::sizeHint().width(), kHeight);
-}
+// The table asks for this on every layout; measuring the titles each time would cost a text
+// layout per column per event under heavy traffic, and only the height is used.
+QSize TUrlGridHeader::sizeHint() const { return QSize(length(), kHeight); }
 
 void TUrlGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   if (model_->UrlClearing() || !rect.isValid()) return;

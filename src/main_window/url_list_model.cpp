@@ -89,20 +89,22 @@ int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufL
   };
 
   if (!data.Finished && !FUrlFirstRowFree) {
-    // The oldest row goes before the new one comes, so the list never holds more rows than the
-    // bound; a single row can only go once the new one exists.
-    const bool trim = DataRowCount() + 1 >= reqBufLen;
-    const bool trimFirst = trim && DataRowCount() >= 2;
-    if (trimFirst) RemoveOldest(1);
     ++FUrlRowCounter;
-    beginInsertRows(QModelIndex(), DataRowCount(), DataRowCount());
-    rows_.push_back(StartedRow(data));
-    endInsertRows();
-    if (trim && !trimFirst) RemoveOldest(1);
-    if (followLast)
-      select(LastRow());
-    else if (trim)
-      select(SelectionAfterRemoval(current, DataRowCount()));
+    if (DataRowCount() + 1 >= reqBufLen) {
+      // At the bound the oldest row goes and the new one comes: every row shows the request
+      // after it, the row count stays, and so does the selected index; the view repaints, it
+      // does not have to move a hundred thousand rows of bookkeeping.
+      rows_.pop_front();
+      rows_.push_back(StartedRow(data));
+      emit dataChanged(index(0, 0), index(LastRow(), ColumnCount - 1),
+                       {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
+      select(followLast ? LastRow() : SelectionAfterRemoval(current, DataRowCount()));
+    } else {
+      beginInsertRows(QModelIndex(), DataRowCount(), DataRowCount());
+      rows_.push_back(StartedRow(data));
+      endInsertRows();
+      if (followLast) select(LastRow());
+    }
     FUrlFirstRowFree = false;
     return moved ? current : kKeepSelection;
   }

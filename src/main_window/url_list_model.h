@@ -4,6 +4,11 @@
 // (title row included) keeps at most N - 1 data rows. There is always at least one data row:
 // an empty list shows one blank row without a record.
 //
+// Rows live in a deque: the oldest goes and the newest comes at constant cost. At the bound a
+// new request shifts the contents up by one row instead of removing and inserting a row, so
+// the row count, the selected index and the view's row bookkeeping stay as they are (removing
+// the first of 100,000 rows from a QTableView costs time in proportion to the rows).
+//
 // The operations that move rows return the row the view should select afterwards
 // (kKeepSelection: leave the selection alone), so the selection rules need no view to be tested.
 #include <QAbstractTableModel>

@@ -159,6 +159,21 @@ TEST_F(MonitorPageTest, TheViewFollowsTheLastRow) {
   EXPECT_EQ(model->rowCount(), 3);
 }
 
+TEST_F(MonitorPageTest, TheFollowedLastRowIsScrolledIntoView) {
+  StartMany(0, 300);
+  QCoreApplication::processEvents();  // the view scrolls once per turn of the event loop
+  const QRect last = grid->visualRect(model->index(299, M::colUrl));
+  EXPECT_TRUE(grid->viewport()->rect().contains(last.center()));
+  // An earlier row selected: new rows do not move the view to the bottom.
+  SelectInView(10);
+  grid->scrollTo(model->index(10, 0), QAbstractItemView::PositionAtTop);
+  QCoreApplication::processEvents();
+  StartMany(300, 50);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(model->index(10, 2)).center()));
+  EXPECT_EQ(page->SelectedRow(), 10);
+}
+
 TEST_F(MonitorPageTest, AtTheBoundTheSelectedIndexStaysInTheView) {
   GUIConf.ReqBufLen = 5;
   StartMany(0, 4);

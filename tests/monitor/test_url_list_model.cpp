@@ -203,6 +203,20 @@ TEST_F(UrlListModelTest, AtTheBoundTheLastSelectedRowIsFollowed) {
   }
 }
 
+// Views keep per-row bookkeeping; at the bound the contents move, not the rows.
+TEST_F(UrlListModelTest, AtTheBoundContentsShiftWithoutRemovingRows) {
+  StartMany(0, 4, 5);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  Apply(StartEvent(4), 5);
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(inserted.count(), 0);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 3);
+}
+
 TEST_F(UrlListModelTest, AtTheBoundAnEarlierSelectionKeepsItsIndex) {
   StartMany(0, 4, 5);
   selected = 2;  // number 2
