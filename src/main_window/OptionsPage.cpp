@@ -254,6 +254,11 @@ void TOptionsPage::ConnectHandlers() {
     WatchFocusOut(box);
     connect(box, &QLineEdit::textChanged, this, [this, box] { editSetChangeFlag(box); });
   }
+  // A longer stored address was let in whole; what the user shortens stays shortened.
+  connect(edtGUIServerAddr, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (edtGUIServerAddr->maxLength() > kServerAddrMaxLength)
+      edtGUIServerAddr->setMaxLength(std::max<int>(kServerAddrMaxLength, text.size()));
+  });
   for (QCheckBox* box : {chbCacheOnly, chbAnyVer, chbUpdateRoot, chbTestTiles})
     connect(box, &QCheckBox::clicked, this, [this, box] { checkOptionChanged(box); });
   connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);

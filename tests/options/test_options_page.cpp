@@ -346,6 +346,13 @@ TEST_F(OptionsPage, LongStoredAddressIsShownWhole) {
   Leave();
   EXPECT_TRUE(boxes.Shown.empty());
   EXPECT_EQ(GUIConf.ServerAddr, "  192.168.100.200 ");
+
+  page->edtGUIServerAddr->setFocus();
+  page->edtGUIServerAddr->end(false);
+  QTest::keyClick(page->edtGUIServerAddr, Qt::Key_Backspace);
+  QTest::keyClick(page->edtGUIServerAddr, Qt::Key_Backspace);
+  QTest::keyClicks(page->edtGUIServerAddr, "99");
+  EXPECT_EQ(page->edtGUIServerAddr->text(), "  192.168.100.20");
 }
 
 TEST_F(OptionsPage, StoredBadPortIsReportedOnEveryFocusLoss) {
