@@ -18,6 +18,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "config.h"
 #include "gnugettext.h"
 #include "link_commands.h"
