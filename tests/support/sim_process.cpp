@@ -54,7 +54,8 @@ bool SimProcess::StartOnce() {
   const QString portPath = dir_->filePath(QStringLiteral("port-%1").arg(runs_));
   QStringList args{QStringLiteral("--port"),      QString::number(port_),
                    QStringLiteral("--port-file"), portPath,
-                   QStringLiteral("--log"),       logPath};
+                   QStringLiteral("--log"),       logPath,
+                   QStringLiteral("--exit-with-parent")};
   args += extraArgs_;
 
   process_ = std::make_unique<QProcess>();

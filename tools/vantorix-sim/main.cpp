@@ -1,5 +1,6 @@
 // vantorix-sim: a stand-in for the Vantorix server's GUI port, for the demo, tests and
 // benchmarks. See --help.
+#include <sys/prctl.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -46,6 +47,13 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(sim::SimUsage().c_str(), stdout);
     return 0;
+  }
+
+  if (options.exitWithParent) {
+    // A test that crashes must not leave a simulator behind holding its output open.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) return 0;
   }
 
   if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

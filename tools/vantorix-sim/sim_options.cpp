@@ -52,6 +52,7 @@ Serves one client at a time; a new connection replaces the old one.
                     them, then go on at --rate
   --version TEXT    first version text (default "1.0-sim"); second is "sim"
   --seed N          random seed (default 1)
+  --exit-with-parent  end when the process that started the simulator ends
   --help            show this text
 
 Log lines: CONNECTED, DISCONNECTED, KEEPALIVE, the name of each command without payload,
@@ -76,6 +77,8 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
       o.malformed = true;
     } else if (arg == "--no-read") {
       o.noRead = true;
+    } else if (arg == "--exit-with-parent") {
+      o.exitWithParent = true;
     } else if (arg == "--port") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::uint16_t>(*v, 0, 65535, o.port)) return bad(v);

@@ -19,6 +19,7 @@ struct SimOptions {
   std::int64_t dropAfter = 0;  // events; 0: never
   bool malformed = false;
   bool noRead = false;
+  bool exitWithParent = false;
   std::int64_t flood = 0;
   std::string version = "1.0-sim";
   std::uint64_t seed = 1;
