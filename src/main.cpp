@@ -1,6 +1,7 @@
 // Start-up and shutdown order: settings before any window, saved after the window is gone.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -46,6 +47,7 @@ void RouteTerminationSignals(QApplication& app) {
 void ShowDialog(const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(TranslateResourceString("OK"));
   box.exec();
 }
 
