@@ -4,10 +4,19 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtDebug>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -26,7 +35,7 @@ SimProcess::SimProcess(QStringList extraArgs) : extraArgs_(std::move(extraArgs))
 SimProcess::~SimProcess() { Kill(); }
 
 bool SimProcess::Start() {
-  if (process_ && process_->state() != QProcess::NotRunning) return true;
+  if (Running()) return true;
   // A port that was just given up can take a moment to be free again.
   QDeadlineTimer deadline(kStartTimeoutMs);
   for (;;) {
@@ -58,13 +67,16 @@ bool SimProcess::StartOnce() {
                    QStringLiteral("--exit-with-parent")};
   args += extraArgs_;
 
-  process_ = std::make_unique<QProcess>();
-  process_->setProcessChannelMode(QProcess::ForwardedChannels);
-  process_->start(program, args);
-  if (!process_->waitForStarted(kStartTimeoutMs)) {
-    process_.reset();
-    return false;
-  }
+  // posix_spawn rather than QProcess: QProcess starts the child with a vfork-like clone whose
+  // child runs ThreadSanitizer's hooks on the test's own memory and corrupts its state.
+  std::vector<std::string> argStrings{program.toStdString()};
+  for (const QString& arg : args) argStrings.push_back(arg.toStdString());
+  std::vector<char*> argv;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  pid_ = pid;
   logs_.push_back({logPath, 0});
 
   QDeadlineTimer deadline(kStartTimeoutMs);
@@ -78,20 +90,32 @@ bool SimProcess::StartOnce() {
         return true;
       }
     }
-    if (process_->state() == QProcess::NotRunning || process_->waitForFinished(0)) break;
+    if (!Running()) break;
     PumpEvents();
   }
   Kill();
   return false;
 }
 
+bool SimProcess::Running() {
+  if (pid_ < 0) return false;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return true;
+  pid_ = -1;  // ended and reaped
+  return false;
+}
+
 void SimProcess::Kill() {
-  if (!process_) return;
-  if (process_->state() != QProcess::NotRunning) {
-    process_->kill();
-    process_->waitForFinished(kStartTimeoutMs);
+  if (!Running()) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
-  process_.reset();
+  pid_ = -1;
 }
 
 bool SimProcess::Restart() {

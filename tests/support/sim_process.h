@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QProcess;
 class QTemporaryDir;
 
 class SimProcess {
@@ -39,7 +38,8 @@ class SimProcess {
 
   QStringList extraArgs_;
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<QProcess> process_;
+  bool Running();
+  int pid_ = -1;  // the running simulator; -1 when none
   std::uint16_t port_ = 0;
   int runs_ = 0;
 
