@@ -115,6 +115,10 @@ struct TBatch {
   }
 };
 
+// Taken around posting a call and at the start of the call. Qt's event queue already orders
+// the call's captures after their writing, but with locks that race checkers cannot see.
+std::mutex PostLock;
+
 // The blocking hand-over of a batch to the callback thread. Shared with the posted call, so a
 // call that runs after the link has gone finds it cancelled and does nothing.
 struct THandOff {
@@ -146,6 +150,9 @@ struct TSocThread::TImpl {
   int IdleCount = 0;
 
   std::atomic<bool> StopRequested{false};
+  // Held by the thread body; taken after the join, so that the end of the body is ordered
+  // before what follows by a lock that race checkers see (QThread's own is not instrumented).
+  std::mutex BodyLock;
   std::atomic<bool> Linked{false};
   std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0};
 
@@ -346,30 +353,35 @@ bool TSocThread::TImpl::Deliver() {
     ticket = ++handOff->Posted;
   }
   TImpl* self = this;
-  QMetaObject::invokeMethod(
-      Context,
-      [handOff, ticket, self] {
-        {
-          std::lock_guard lock(handOff->Mutex);
-          if (handOff->Cancelled || handOff->Posted != ticket || handOff->Done >= ticket) return;
-          handOff->Running = true;
-        }
-        struct TFinish {
-          THandOff& H;
-          std::uint64_t Ticket;
-          ~TFinish() {
-            {
-              std::lock_guard lock(H.Mutex);
-              H.Running = false;
-              H.Done = Ticket;
-            }
-            H.Changed.notify_all();
+  {
+    std::lock_guard post(PostLock);
+    QMetaObject::invokeMethod(
+        Context,
+        [handOff, ticket, self] {
+          { std::lock_guard post(PostLock); }  // before any capture is read
+          {
+            std::lock_guard lock(handOff->Mutex);
+            if (handOff->Cancelled || handOff->Posted != ticket || handOff->Done >= ticket)
+              return;
+            handOff->Running = true;
           }
-        } finish{*handOff, ticket};
-        // Not cancelled: the link is alive, and Stop() from another thread waits for us.
-        self->RunSteps(handOff->Batch, &handOff->Cancelled);
-      },
-      Qt::QueuedConnection);
+          struct TFinish {
+            THandOff& H;
+            std::uint64_t Ticket;
+            ~TFinish() {
+              {
+                std::lock_guard lock(H.Mutex);
+                H.Running = false;
+                H.Done = Ticket;
+              }
+              H.Changed.notify_all();
+            }
+          } finish{*handOff, ticket};
+          // Not cancelled: the link is alive, and Stop() from another thread waits for us.
+          self->RunSteps(handOff->Batch, &handOff->Cancelled);
+        },
+        Qt::QueuedConnection);
+  }
   HandOffs.fetch_add(1, std::memory_order_relaxed);
 
   std::unique_lock lock(handOff->Mutex);
@@ -460,13 +472,18 @@ TSocThread::~TSocThread() {
   d->ClearQueue();
 }
 
-void TSocThread::run() { d->Execute(); }
+void TSocThread::run() {
+  std::lock_guard body(d->BodyLock);
+  d->Execute();
+}
 
 void TSocThread::Stop() {
   d->StopRequested = true;
   d->Clock->Interrupt();
   d->CancelHandOff();
-  if (QThread::currentThread() != this) wait();
+  if (QThread::currentThread() == this) return;
+  wait();
+  std::lock_guard body(d->BodyLock);
 }
 
 bool TSocThread::IsConnected() const { return d->Linked.load(); }

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the server link tests with ThreadSanitizer and runs them. Any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VV_TSAN_BUILD:-build-tsan}
+targets=(test_wire_protocol test_soc_thread test_link_integration)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVV_TSAN=ON -DVV_SANITIZE=OFF \
+  -DVV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"${VV_JOBS:-2}" --target "${targets[@]}" vantorix-sim
+export QT_QPA_PLATFORM=offscreen
+export VV_SIM=$PWD/$build/tools/vantorix-sim/vantorix-sim
+# Qt's own libraries are not instrumented: its internal locking is invisible to the sanitizer.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+for t in "${targets[@]}"; do
+  echo "== $t"
+  "$build/tests/server_link/$t" "$@"
+done
