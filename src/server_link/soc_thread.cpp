@@ -125,7 +125,7 @@ struct THandOff {
   std::mutex Mutex;
   std::condition_variable Changed;
   std::atomic<bool> Cancelled{false};
-  bool Running = false;  // the callback thread is inside Run
+  bool Running = false;  // the callback thread is inside the posted call
   std::uint64_t Posted = 0;
   std::uint64_t Done = 0;
   QThread* CallbackThread = nullptr;
