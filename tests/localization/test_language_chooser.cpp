@@ -12,7 +12,7 @@
 #include "config.h"
 #include "gnugettext.h"
 #include "language_chooser.h"
-#include "qt_application.h"
+#include "qt_app.h"
 #include "u_GlobalLanguageManager.h"
 #include "utils.h"
 

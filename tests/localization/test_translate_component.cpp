@@ -20,7 +20,7 @@
 
 #include "catalog_files.h"
 #include "gnugettext.h"
-#include "qt_application.h"
+#include "qt_app.h"
 #include "translate_component.h"
 
 namespace {
