@@ -16,23 +16,11 @@
 #include "config.h"
 #include "link_recorder.h"
 #include "message_box_capture.h"
+#include "sample_config.h"
 #include "qt_app.h"
 #include "wire_records.h"
 
 namespace {
-
-TServerConfig SampleConfig() {
-  TServerConfig c;
-  c.ServerPort = 8080;
-  c.GuiPort = 1025;
-  c.UpdateRoot = 1;
-  c.TileCachePath = "/var/cache/tiles";
-  c.FileCachePath = "/var/cache/web";
-  c.TestTiles = 1;
-  c.AnyVersion = 1;
-  c.MaxZoom = 7;
-  return c;
-}
 
 const TShownMessage kBadServerPort{
     QStringLiteral("Incorrect Port number value for \"Vantorix HTTP(S) Port:\"."),

@@ -10,24 +10,10 @@
 
 #include "link_recorder.h"
 #include "message_box_capture.h"
+#include "sample_config.h"
 #include "server_options_logic.h"
 
 namespace {
-
-TServerConfig SampleConfig() {
-  TServerConfig c;
-  c.ServerPort = 8080;
-  c.GuiPort = 1025;
-  c.UpdateRoot = 1;
-  c.CacheOnly = 0;
-  c.TileCachePath = "/var/cache/tiles";
-  c.FileCachePath = "/var/cache/web";
-  c.TcWrite = 1;
-  c.TestTiles = 1;
-  c.AnyVersion = 1;
-  c.MaxZoom = 7;
-  return c;
-}
 
 class ServerOptionsLogic : public ::testing::Test {
  protected:
