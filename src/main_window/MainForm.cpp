@@ -29,7 +29,10 @@ namespace {
 
 QFont FormFont() {
   // Tahoma at 12 px where the system has it; otherwise the closest sans font.
+  // Liberation Sans keeps close to Tahoma's narrow figures, so the design's column widths hold.
   QFont font(QStringLiteral("Tahoma"));
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(12);
   return font;
