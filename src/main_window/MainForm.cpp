@@ -1,17 +1,15 @@
 #include "MainForm.h"
 
-#include <QApplication>
-
-#include <algorithm>
-#include <QHeaderView>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "MonitorPage.h"
 #include "OptionsPage.h"
@@ -94,8 +92,8 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::FormCreate() {
-  // Hints stay up for 10 s: Qt's own tool tip time for short texts; the monitor's hint sets
-  // its time explicitly.
+  // Hints stay up for 10 s without a setting: that is Qt's own tool tip time for short texts,
+  // and the monitor's hint asks for it explicitly.
   PollTimer = new QTimer(this);
   PollTimer->setObjectName(QStringLiteral("PollTimer"));
   PollTimer->setInterval(1000);
@@ -111,11 +109,8 @@ void TForm1::FormCreate() {
   if (GUIConf.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   if (GUIConf.OnTop) ApplyStayOnTop(true);
 
-  QTableView* grid = tsMonitor->URLGrid;
-  QList<int> design;
-  for (int c = 0; c < grid->model()->columnCount(); ++c) design << grid->columnWidth(c);
-  const QList<int> widths = StartColumnWidths(design, GUIConf.ColumnWidths);
-  for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+  const QList<int> widths = StartColumnWidths(GridColumnWidths(), GUIConf.ColumnWidths);
+  for (int c = 0; c < widths.size(); ++c) tsMonitor->URLGrid->setColumnWidth(c, widths[c]);
 
   tsMonitor->SetHintOptions(GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint);
 
@@ -153,9 +148,7 @@ void TForm1::FormDestroy() {
   GUIConf.Height = normal.height();
   GUIConf.Maximized = isMaximized();
   GUIConf.OnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  GUIConf.ColumnWidths.clear();
-  QTableView* grid = tsMonitor->URLGrid;
-  for (int c = 0; c < grid->model()->columnCount(); ++c) GUIConf.ColumnWidths << grid->columnWidth(c);
+  GUIConf.ColumnWidths = GridColumnWidths();
 }
 
 void TForm1::ApplyStayOnTop(bool onTop) {
@@ -170,6 +163,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+QList<int> TForm1::GridColumnWidths() const {
+  const QTableView* grid = tsMonitor->URLGrid;
+  QList<int> widths;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) widths << grid->columnWidth(c);
+  return widths;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == tsMonitor->URLGrid) FormResize();
   return QMainWindow::eventFilter(watched, event);
@@ -177,8 +177,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormResize() {
   QTableView* grid = tsMonitor->URLGrid;
-  QList<int> widths;
-  for (int c = 0; c < grid->model()->columnCount(); ++c) widths << grid->columnWidth(c);
+  const QList<int> widths = GridColumnWidths();
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
   grid->setColumnWidth(kUrlColumn, UrlColumnWidth(grid->width(), widths, scrollBar));
 }

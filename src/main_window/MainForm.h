@@ -1,5 +1,6 @@
 #pragma once
 // The main window: pages, status bar, the one-second poll of the server link.
+#include <QList>
 #include <QMainWindow>
 
 #include <array>
@@ -49,6 +50,7 @@ class TForm1 : public QMainWindow {
   void FormShow();
   void ApplyStayOnTop(bool onTop);
   void ApplyMinimumSize();  // WMGetMinMaxInfo
+  QList<int> GridColumnWidths() const;
 
   std::unique_ptr<TSocThreadCommands> linkCommands_;
 };
