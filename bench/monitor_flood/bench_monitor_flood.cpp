@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "MonitorPage.h"
-#include "config.h"
-#include "soc_thread.h"
-#include "url_list_model.h"
+#include "monitor/monitor_page.h"
+#include "config/config.h"
+#include "server_link/soc_thread.h"
+#include "monitor/url_list_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wire_protocol.h"
+#include "server_link/wire/wire_protocol.h"
 
 namespace {
 

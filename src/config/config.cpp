@@ -33,7 +33,7 @@ TGUIConf LoadGUIConfFrom(const QString& path) {
   EnsureSettingsFileExists(path);
   // A file that cannot be read, or is far too big to be ours, reads as an empty one.
   const TReadResult read = ReadSettingsFile(path);
-  const TIniFile ini(read.status == TReadStatus::Ok ? read.data : QByteArray());
+  const TIniFile ini(read.Status == TReadStatus::Ok ? read.Data : QByteArray());
 
   const TGUIConf defaults;
   TGUIConf conf;
@@ -65,12 +65,12 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
   // Keys of ours are written into the file as it stands, so whatever else it holds must have been
   // read in full; a file that could not be is left alone rather than replaced.
   const TReadResult read = ReadSettingsFile(path);
-  if (read.status != TReadStatus::Ok) {
-    ReportNotSaved(path, read.error);
+  if (read.Status != TReadStatus::Ok) {
+    ReportNotSaved(path, read.Error);
     return false;
   }
 
-  TIniFile ini(read.data);
+  TIniFile ini(read.Data);
   ini.WriteString(Gui(), QStringLiteral("ServerAddr"), conf.ServerAddr);
   ini.WriteInteger(Gui(), QStringLiteral("GUIPort"), conf.GUIPort);
   ini.WriteInteger(Window(), QStringLiteral("Top"), conf.Top);
@@ -88,7 +88,7 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
   ini.WriteString(Gui(), QStringLiteral("lang"), conf.Lang);
 
   const QByteArray bytes = ini.ToBytes();
-  if (bytes == read.data) return true;  // already on disk as it is
+  if (bytes == read.Data) return true;  // already on disk as it is
   if (bytes.size() > kMaxSettingsFileSize) {
     // Written, it could not be read back at the next start.
     ReportNotSaved(path, QStringLiteral("it would grow past %1 bytes").arg(kMaxSettingsFileSize));

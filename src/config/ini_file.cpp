@@ -1,6 +1,6 @@
 #include "ini_file.h"
 
-#include "utils.h"
+#include "utils/utils.h"
 
 #include <QStringDecoder>
 
@@ -33,7 +33,7 @@ void KeepFirst(QHash<QString, qsizetype>& index, const QString& name, qsizetype 
 TIniFile::TIniFile(const QByteArray& data) {
   qsizetype pos = 0;
   if (data.startsWith(kBom)) {
-    bom_ = true;
+    FBom = true;
     pos = kBom.size();
   }
   bool eolKnown = false;
@@ -46,7 +46,7 @@ TIniFile::TIniFile(const QByteArray& data) {
       eol = length > 0 && data.at(end - 1) == '\r' ? TEol::CrLf : TEol::Lf;
       if (eol == TEol::CrLf) --length;
       if (!eolKnown) {
-        eol_ = eol;
+        FEol = eol;
         eolKnown = true;
       }
     }
@@ -57,78 +57,78 @@ TIniFile::TIniFile(const QByteArray& data) {
 
 TIniFile::TLine TIniFile::ParseLine(QByteArray raw, TEol eol) {
   TLine line;
-  line.eol = eol;
+  line.Eol = eol;
   const QString text = TrimText(DecodeLine(raw));
-  line.raw = std::move(raw);
-  line.blank = text.isEmpty();
+  line.Raw = std::move(raw);
+  line.Blank = text.isEmpty();
   if (text.startsWith(u'[')) {
     const qsizetype close = text.indexOf(u']');
     if (close > 0) {
-      line.kind = TKind::Section;
-      line.name = TrimText(text.mid(1, close - 1));
+      line.Kind = TKind::Section;
+      line.Name = TrimText(text.mid(1, close - 1));
     }
   } else if (!text.startsWith(u';')) {
     const qsizetype eq = text.indexOf(u'=');
     if (eq >= 0) {
-      line.kind = TKind::Key;
-      line.name = TrimText(text.left(eq));
-      line.value = TrimText(text.mid(eq + 1));
+      line.Kind = TKind::Key;
+      line.Name = TrimText(text.left(eq));
+      line.Value = TrimText(text.mid(eq + 1));
     }
   }
   return line;
 }
 
 void TIniFile::Append(TLine line) {
-  if (line.kind == TKind::Section) {
-    KeepFirst(sectionIndex_, line.name, sections_.size());
-    sections_.append(TSection{std::move(line), {}, {}, -1});
+  if (line.Kind == TKind::Section) {
+    KeepFirst(FSectionIndex, line.Name, FSections.size());
+    FSections.append(TSection{std::move(line), {}, {}, -1});
     return;
   }
-  TSection& section = sections_.back();
-  if (line.kind == TKind::Key) {
-    KeepFirst(section.keys, line.name, section.lines.size());
-    section.lastKey = section.lines.size();
+  TSection& section = FSections.back();
+  if (line.Kind == TKind::Key) {
+    KeepFirst(section.Keys, line.Name, section.Lines.size());
+    section.LastKey = section.Lines.size();
   }
-  section.lines.append(std::move(line));
+  section.Lines.append(std::move(line));
 }
 
 QByteArray TIniFile::ToBytes() const {
   QByteArray out;
-  if (bom_) out += kBom;
+  if (FBom) out += kBom;
   const TLine* pending = nullptr;  // the line written last, still without its line end
   auto put = [&](const TLine& line) {
     if (pending) {
       // Only the file's last line may go without a line end.
-      const TEol eol = pending->eol == TEol::None ? eol_ : pending->eol;
+      const TEol eol = pending->Eol == TEol::None ? FEol : pending->Eol;
       out += eol == TEol::CrLf ? "\r\n" : "\n";
     }
-    out += line.raw;
+    out += line.Raw;
     pending = &line;
   };
-  for (const TSection& section : sections_) {
-    if (section.header) put(*section.header);
-    for (const TLine& line : section.lines) put(line);
+  for (const TSection& section : FSections) {
+    if (section.Header) put(*section.Header);
+    for (const TLine& line : section.Lines) put(line);
   }
-  if (pending && pending->eol != TEol::None) out += pending->eol == TEol::CrLf ? "\r\n" : "\n";
+  if (pending && pending->Eol != TEol::None) out += pending->Eol == TEol::CrLf ? "\r\n" : "\n";
   return out;
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const {
-  const auto it = sectionIndex_.constFind(Folded(section));
-  return it == sectionIndex_.cend() ? nullptr : &sections_[*it];
+  const auto it = FSectionIndex.constFind(Folded(section));
+  return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const QString& section) {
-  const auto it = sectionIndex_.constFind(Folded(section));
-  return it == sectionIndex_.cend() ? nullptr : &sections_[*it];
+  const auto it = FSectionIndex.constFind(Folded(section));
+  return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 std::optional<QString> TIniFile::ReadValue(const QString& section, const QString& key) const {
   const TSection* found = FindSection(section);
   if (!found) return std::nullopt;
-  const auto it = found->keys.constFind(Folded(key));
-  if (it == found->keys.cend()) return std::nullopt;
-  QString value = found->lines[*it].value;
+  const auto it = found->Keys.constFind(Folded(key));
+  if (it == found->Keys.cend()) return std::nullopt;
+  QString value = found->Lines[*it].Value;
   if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
     value = value.mid(1, value.size() - 2);
   }
@@ -155,27 +155,27 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 
   TSection* found = FindSection(section);
   if (!found) {
-    const TSection& last = sections_.back();
-    const TLine* lastLine = !last.lines.isEmpty() ? &last.lines.back() : last.header ? &*last.header : nullptr;
-    if (lastLine && !lastLine->blank) Append(ParseLine(QByteArray(), eol_));
-    Append(ParseLine("[" + section.toUtf8() + "]", eol_));
-    found = &sections_.back();
+    const TSection& last = FSections.back();
+    const TLine* lastLine = !last.Lines.isEmpty() ? &last.Lines.back() : last.Header ? &*last.Header : nullptr;
+    if (lastLine && !lastLine->Blank) Append(ParseLine(QByteArray(), FEol));
+    Append(ParseLine("[" + section.toUtf8() + "]", FEol));
+    found = &FSections.back();
   }
 
-  const auto it = found->keys.constFind(Folded(key));
-  if (it != found->keys.cend()) {
-    TLine& line = found->lines[*it];
-    if (line.value == safe) return;  // leave its spacing as it is
+  const auto it = found->Keys.constFind(Folded(key));
+  if (it != found->Keys.cend()) {
+    TLine& line = found->Lines[*it];
+    if (line.Value == safe) return;  // leave its spacing as it is
     // Keep the spelling of the name found in the file.
-    line = ParseLine(line.name.toUtf8() + '=' + safe.toUtf8(), line.eol);
+    line = ParseLine(line.Name.toUtf8() + '=' + safe.toUtf8(), line.Eol);
     return;
   }
   // After the section's last key, so comments and blank lines before the next section stay there.
   // Only lines that are not keys follow it, so no key's place changes.
-  const qsizetype at = found->lastKey + 1;
-  found->lines.insert(at, ParseLine(key.toUtf8() + '=' + safe.toUtf8(), eol_));
-  found->keys.insert(Folded(key), at);
-  found->lastKey = at;
+  const qsizetype at = found->LastKey + 1;
+  found->Lines.insert(at, ParseLine(key.toUtf8() + '=' + safe.toUtf8(), FEol));
+  found->Keys.insert(Folded(key), at);
+  found->LastKey = at;
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, std::int64_t value) {

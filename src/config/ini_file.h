@@ -37,20 +37,20 @@ class TIniFile {
   enum class TKind : std::uint8_t { Other, Section, Key };
   enum class TEol : std::uint8_t { None, Lf, CrLf };  // None: a last line without a line end
   struct TLine {
-    QByteArray raw;  // without its line end
-    TEol eol = TEol::None;
-    TKind kind = TKind::Other;
-    bool blank = false;
-    QString name;  // section name or key
-    QString value;
+    QByteArray Raw;  // without its line end
+    TEol Eol = TEol::None;
+    TKind Kind = TKind::Other;
+    bool Blank = false;
+    QString Name;  // section name or key
+    QString Value;
   };
   // A header line and the lines up to the next one. The first section has no header and holds
   // what stands before the first header line.
   struct TSection {
-    std::optional<TLine> header;
-    QList<TLine> lines;
-    QHash<QString, qsizetype> keys;  // case-folded key: its first line
-    qsizetype lastKey = -1;
+    std::optional<TLine> Header;
+    QList<TLine> Lines;
+    QHash<QString, qsizetype> Keys;  // case-folded key: its first line
+    qsizetype LastKey = -1;
   };
 
   static TLine ParseLine(QByteArray raw, TEol eol);
@@ -58,8 +58,8 @@ class TIniFile {
   TSection* FindSection(const QString& section);
   const TSection* FindSection(const QString& section) const;
 
-  QList<TSection> sections_{TSection()};
-  QHash<QString, qsizetype> sectionIndex_;  // case-folded name: its first section
-  bool bom_ = false;
-  TEol eol_ = TEol::Lf;  // for new lines: the file's own line end
+  QList<TSection> FSections{TSection()};
+  QHash<QString, qsizetype> FSectionIndex;  // case-folded name: its first section
+  bool FBom = false;
+  TEol FEol = TEol::Lf;  // for new lines: the file's own line end
 };

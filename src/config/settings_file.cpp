@@ -17,22 +17,22 @@ QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 
 class TFd {
  public:
-  explicit TFd(int fd) : fd_(fd) {}
+  explicit TFd(int fd) : FFd(fd) {}
   ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
+  int Get() const { return FFd; }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 // Makes the rename itself durable.
 void SyncDirectory(const QString& dir) {
   TFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
+  if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -48,26 +48,26 @@ TReadResult ReadSettingsFile(const QString& path) {
   TReadResult result;
   // Non-blocking, so that a FIFO put where the file should be cannot hold the open.
   TFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
+  if (fd.Get() < 0) {
     const int err = errno;
-    result.status = err == ENOENT ? TReadStatus::Missing : TReadStatus::Unreadable;
-    result.error = ErrnoText(err);
+    result.Status = err == ENOENT ? TReadStatus::Missing : TReadStatus::Unreadable;
+    result.Error = ErrnoText(err);
     return result;
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    result.status = TReadStatus::Unreadable;
-    result.error = ErrnoText(errno);
+  if (::fstat(fd.Get(), &st) != 0) {
+    result.Status = TReadStatus::Unreadable;
+    result.Error = ErrnoText(errno);
     return result;
   }
   if (!S_ISREG(st.st_mode)) {
-    result.status = TReadStatus::NotAFile;
-    result.error = QStringLiteral("not a regular file");
+    result.Status = TReadStatus::NotAFile;
+    result.Error = QStringLiteral("not a regular file");
     return result;
   }
   if (st.st_size > kMaxSettingsFileSize) {
-    result.status = TReadStatus::TooBig;
-    result.error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    result.Status = TReadStatus::TooBig;
+    result.Error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
     return result;
   }
 
@@ -75,24 +75,24 @@ TReadResult ReadSettingsFile(const QString& path) {
   QByteArray data(kMaxSettingsFileSize + 1, Qt::Uninitialized);
   qsizetype size = 0;
   while (size < data.size()) {
-    const ssize_t n = ::read(fd.get(), data.data() + size, static_cast<size_t>(data.size() - size));
+    const ssize_t n = ::read(fd.Get(), data.data() + size, static_cast<size_t>(data.size() - size));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      result.status = TReadStatus::Unreadable;
-      result.error = ErrnoText(errno);
+      result.Status = TReadStatus::Unreadable;
+      result.Error = ErrnoText(errno);
       return result;
     }
     if (n == 0) break;
     size += n;
   }
   if (size > kMaxSettingsFileSize) {
-    result.status = TReadStatus::TooBig;
-    result.error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    result.Status = TReadStatus::TooBig;
+    result.Error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
     return result;
   }
   data.truncate(size);
-  result.status = TReadStatus::Ok;
-  result.data = std::move(data);
+  result.Status = TReadStatus::Ok;
+  result.Data = std::move(data);
   return result;
 }
 

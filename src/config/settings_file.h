@@ -15,9 +15,9 @@ void EnsureSettingsFileExists(const QString& path);
 enum class TReadStatus { Ok, Missing, NotAFile, Unreadable, TooBig };
 
 struct TReadResult {
-  TReadStatus status = TReadStatus::Missing;
-  QByteArray data;
-  QString error;  // why, for anything but Ok
+  TReadStatus Status = TReadStatus::Missing;
+  QByteArray Data;
+  QString Error;  // why, for anything but Ok
 };
 
 // Reads a regular file of at most kMaxSettingsFileSize bytes. A FIFO, a device or a directory at

@@ -31,31 +31,31 @@ const QString kDefaultDomain = QStringLiteral("default");
 // that shape whose entry for the current language is a link to the file. Every language change
 // lays out a fresh directory: libintl remembers the entries it found missing for good.
 struct TFileBinding {
-  fs::path file;
-  fs::path directory;  // the private directory the domain is bound to now; empty when none
+  fs::path File;
+  fs::path Directory;  // the private directory the domain is bound to now; empty when none
 };
 
 struct TLayerState {
-  QString language;
-  QString textDomain = kDefaultDomain;
-  QStringList componentDomains{kDefaultDomain};
-  QStringList resourceDomains{kDefaultDomain};
-  std::map<QString, QString> directories;
-  std::map<QString, TFileBinding> files;
-  QStringList ignoredClasses;
-  std::vector<std::pair<QString, QString>> ignoredProperties;
-  fs::path privateRoot;  // made when the first file is bound
-  unsigned privateSerial = 0;
+  QString Language;
+  QString TextDomain = kDefaultDomain;
+  QStringList ComponentDomains{kDefaultDomain};
+  QStringList ResourceDomains{kDefaultDomain};
+  std::map<QString, QString> Directories;
+  std::map<QString, TFileBinding> Files;
+  QStringList IgnoredClasses;
+  std::vector<std::pair<QString, QString>> IgnoredProperties;
+  fs::path PrivateRoot;  // made when the first file is bound
+  unsigned PrivateSerial = 0;
 
   TLayerState() { Start(); }
   ~TLayerState() { DropPrivateRoot(); }
 
   void Start();
   void DropPrivateRoot() {
-    if (privateRoot.empty()) return;
+    if (PrivateRoot.empty()) return;
     std::error_code ec;
-    fs::remove_all(privateRoot, ec);
-    privateRoot.clear();
+    fs::remove_all(PrivateRoot, ec);
+    PrivateRoot.clear();
   }
 };
 
@@ -94,32 +94,32 @@ bool IsPlainName(const QString& code) {
 }
 
 fs::path PrivateRoot(TLayerState& s) {
-  if (!s.privateRoot.empty()) return s.privateRoot;
+  if (!s.PrivateRoot.empty()) return s.PrivateRoot;
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);
   if (ec) temp = "/tmp";
   std::string pattern = (temp / "vantoview-catalogs-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) s.privateRoot = pattern;
-  return s.privateRoot;
+  if (::mkdtemp(pattern.data()) != nullptr) s.PrivateRoot = pattern;
+  return s.PrivateRoot;
 }
 
 // Lays out a fresh private directory for the domain's file under the current language and
 // binds the domain to it. The previous directory goes.
 void LayOutFileBinding(TLayerState& s, const QString& domain, TFileBinding& binding) {
   std::error_code ec;
-  if (!binding.directory.empty()) fs::remove_all(binding.directory, ec);
-  binding.directory.clear();
+  if (!binding.Directory.empty()) fs::remove_all(binding.Directory, ec);
+  binding.Directory.clear();
 
   const fs::path root = PrivateRoot(s);
   if (root.empty()) return;
-  const fs::path directory = root / std::to_string(++s.privateSerial);
+  const fs::path directory = root / std::to_string(++s.PrivateSerial);
   fs::create_directories(directory, ec);
   if (ec) return;
-  binding.directory = directory;
-  if (IsPlainName(s.language)) {
-    const fs::path messages = directory / Native(s.language).constData() / "LC_MESSAGES";
+  binding.Directory = directory;
+  if (IsPlainName(s.Language)) {
+    const fs::path messages = directory / Native(s.Language).constData() / "LC_MESSAGES";
     fs::create_directories(messages, ec);
-    if (!ec) fs::create_symlink(binding.file, messages / (Native(domain) + ".mo").constData(), ec);
+    if (!ec) fs::create_symlink(binding.File, messages / (Native(domain) + ".mo").constData(), ec);
   }
   // Bound even when the entry could not be made: the file binding replaces the directory
   // binding either way, and the domain then translates nothing.
@@ -136,8 +136,8 @@ QByteArray LanguageVariable(const QString& code) {
 }
 
 void ApplyLanguage(TLayerState& s) {
-  for (auto& [domain, binding] : s.files) LayOutFileBinding(s, domain, binding);
-  ::setenv("LANGUAGE", LanguageVariable(s.language).constData(), 1);
+  for (auto& [domain, binding] : s.Files) LayOutFileBinding(s, domain, binding);
+  ::setenv("LANGUAGE", LanguageVariable(s.Language).constData(), 1);
   EnsureMessagesLocale();
   ++_nl_msg_cat_cntr;
 }
@@ -150,9 +150,9 @@ QString StartupLanguage() {
 }
 
 void TLayerState::Start() {
-  language = StartupLanguage();
+  Language = StartupLanguage();
   const QString directory = ExecutableDirectory() + QStringLiteral("/locale");
-  directories[kDefaultDomain] = directory;
+  Directories[kDefaultDomain] = directory;
   BindNative(kDefaultDomain, Native(directory).constData());
   ApplyLanguage(*this);
 }
@@ -179,39 +179,39 @@ void AddOnce(QStringList& list, const QString& domain) {
 QString Translate(const char* english) {
   if (english == nullptr) return QString();
   std::lock_guard lock(LayerMutex());
-  return Lookup({State().textDomain}, QByteArray(english));
+  return Lookup({State().TextDomain}, QByteArray(english));
 }
 
 QString TranslateResourceString(const char* english) {
   if (english == nullptr) return QString();
   std::lock_guard lock(LayerMutex());
-  return Lookup(State().resourceDomains, QByteArray(english));
+  return Lookup(State().ResourceDomains, QByteArray(english));
 }
 
 QString TranslateComponentText(const QString& english) {
   std::lock_guard lock(LayerMutex());
-  return Lookup(State().componentDomains, english.toUtf8());
+  return Lookup(State().ComponentDomains, english.toUtf8());
 }
 
 void RegisterComponentDomain(const QString& domain) {
   std::lock_guard lock(LayerMutex());
-  AddOnce(State().componentDomains, domain);
+  AddOnce(State().ComponentDomains, domain);
 }
 
 void RegisterResourceStringDomain(const QString& domain) {
   std::lock_guard lock(LayerMutex());
-  AddOnce(State().resourceDomains, domain);
+  AddOnce(State().ResourceDomains, domain);
 }
 
 void BindDomainToDirectory(const QString& domain, const QString& directory) {
   std::lock_guard lock(LayerMutex());
   TLayerState& s = State();
-  if (auto file = s.files.find(domain); file != s.files.end()) {
+  if (auto file = s.Files.find(domain); file != s.Files.end()) {
     std::error_code ec;
-    if (!file->second.directory.empty()) fs::remove_all(file->second.directory, ec);
-    s.files.erase(file);
+    if (!file->second.Directory.empty()) fs::remove_all(file->second.Directory, ec);
+    s.Files.erase(file);
   }
-  s.directories[domain] = directory;
+  s.Directories[domain] = directory;
   BindNative(domain, Native(directory).constData());
   ++_nl_msg_cat_cntr;
 }
@@ -222,26 +222,26 @@ void BindDomainToFile(const QString& domain, const QString& moFile) {
   std::error_code ec;
   fs::path file = fs::absolute(fs::path(Native(moFile).constData()), ec);
   if (ec) file = fs::path(Native(moFile).constData());
-  TFileBinding& binding = s.files[domain];
-  binding.file = file;
+  TFileBinding& binding = s.Files[domain];
+  binding.File = file;
   LayOutFileBinding(s, domain, binding);
   ++_nl_msg_cat_cntr;
 }
 
 void SelectTextDomain(const QString& domain) {
   std::lock_guard lock(LayerMutex());
-  State().textDomain = domain;
+  State().TextDomain = domain;
 }
 
 QString GetLanguage() {
   std::lock_guard lock(LayerMutex());
-  return State().language;
+  return State().Language;
 }
 
 void SetLanguage(const QString& code) {
   std::lock_guard lock(LayerMutex());
   TLayerState& s = State();
-  s.language = code;
+  s.Language = code;
   ApplyLanguage(s);
 }
 
@@ -250,7 +250,7 @@ void ListDomainLanguages(const QString& domain, QStringList& list) {
   QString directory;
   {
     std::lock_guard lock(LayerMutex());
-    const auto& directories = State().directories;
+    const auto& directories = State().Directories;
     const auto it = directories.find(domain);
     if (it == directories.end()) return;
     directory = it->second;
@@ -272,17 +272,17 @@ void ListDomainLanguages(const QString& domain, QStringList& list) {
 
 void IgnoreClass(const QString& className) {
   std::lock_guard lock(LayerMutex());
-  if (!State().ignoredClasses.contains(className)) State().ignoredClasses.append(className);
+  if (!State().IgnoredClasses.contains(className)) State().IgnoredClasses.append(className);
 }
 
 void IgnoreClassProperty(const QString& className, const QString& property) {
   std::lock_guard lock(LayerMutex());
-  State().ignoredProperties.emplace_back(className, property);
+  State().IgnoredProperties.emplace_back(className, property);
 }
 
 bool IsClassIgnored(const QMetaObject* type) {
   std::lock_guard lock(LayerMutex());
-  const QStringList& ignored = State().ignoredClasses;
+  const QStringList& ignored = State().IgnoredClasses;
   for (const QMetaObject* m = type; m != nullptr; m = m->superClass())
     if (ignored.contains(QLatin1String(m->className()))) return true;
   return false;
@@ -290,7 +290,7 @@ bool IsClassIgnored(const QMetaObject* type) {
 
 bool IsClassPropertyIgnored(const QMetaObject* type, const QString& property) {
   std::lock_guard lock(LayerMutex());
-  for (const auto& [className, name] : State().ignoredProperties) {
+  for (const auto& [className, name] : State().IgnoredProperties) {
     if (name.compare(property, Qt::CaseInsensitive) != 0) continue;
     for (const QMetaObject* m = type; m != nullptr; m = m->superClass())
       if (className == QLatin1String(m->className())) return true;
@@ -308,16 +308,16 @@ QString ExecutableDirectory() {
 void ResetTranslationLayer() {
   std::lock_guard lock(LayerMutex());
   TLayerState& s = State();
-  for (const auto& [domain, binding] : s.files) {
+  for (const auto& [domain, binding] : s.Files) {
     std::error_code ec;
-    if (!binding.directory.empty()) fs::remove_all(binding.directory, ec);
+    if (!binding.Directory.empty()) fs::remove_all(binding.Directory, ec);
   }
-  s.files.clear();
-  s.directories.clear();
-  s.textDomain = kDefaultDomain;
-  s.componentDomains = QStringList{kDefaultDomain};
-  s.resourceDomains = QStringList{kDefaultDomain};
-  s.ignoredClasses.clear();
-  s.ignoredProperties.clear();
+  s.Files.clear();
+  s.Directories.clear();
+  s.TextDomain = kDefaultDomain;
+  s.ComponentDomains = QStringList{kDefaultDomain};
+  s.ResourceDomains = QStringList{kDefaultDomain};
+  s.IgnoredClasses.clear();
+  s.IgnoredProperties.clear();
   s.Start();
 }

@@ -74,31 +74,31 @@ bool TPosixLinkSocket::Open(const std::string& address, std::uint16_t port,
     ::close(fd);
     return false;
   }
-  fd_ = fd;
+  FFd = fd;
   return true;
 }
 
 void TPosixLinkSocket::Close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (FFd < 0) return;
+  ::close(FFd);
+  FFd = -1;
 }
 
-bool TPosixLinkSocket::Active() const { return fd_ >= 0; }
+bool TPosixLinkSocket::Active() const { return FFd >= 0; }
 
 bool TPosixLinkSocket::Connected() const {
-  if (fd_ < 0) return false;
+  if (FFd < 0) return false;
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
-  return ::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+  return ::getpeername(FFd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
 int TPosixLinkSocket::Write(const std::uint8_t* data, int size, int timeoutMs) {
-  if (fd_ < 0) return -1;
+  if (FFd < 0) return -1;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int written = 0;
   while (written < size) {
-    const ssize_t r = ::send(fd_, data + written, static_cast<size_t>(size - written),
+    const ssize_t r = ::send(FFd, data + written, static_cast<size_t>(size - written),
                              MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r > 0) {
       written += static_cast<int>(r);
@@ -108,7 +108,7 @@ int TPosixLinkSocket::Write(const std::uint8_t* data, int size, int timeoutMs) {
     if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     const int left = MsLeft(deadline);
     if (left == 0) break;
-    const int revents = PollOne(fd_, POLLOUT, left);
+    const int revents = PollOne(FFd, POLLOUT, left);
     if (revents < 0 || (revents & (POLLERR | POLLNVAL))) return -1;
     if (revents == 0) break;  // time-out
   }
@@ -116,15 +116,15 @@ int TPosixLinkSocket::Write(const std::uint8_t* data, int size, int timeoutMs) {
 }
 
 bool TPosixLinkSocket::WaitForData(int timeoutMs) {
-  if (fd_ < 0) return false;
+  if (FFd < 0) return false;
   // Errors and hang-ups count as readable, so that the read reports them.
-  return PollOne(fd_, POLLIN, timeoutMs) != 0;
+  return PollOne(FFd, POLLIN, timeoutMs) != 0;
 }
 
 int TPosixLinkSocket::Read(std::uint8_t* buffer, int maximum) {
-  if (fd_ < 0) return -1;
+  if (FFd < 0) return -1;
   for (;;) {
-    const ssize_t r = ::recv(fd_, buffer, static_cast<size_t>(maximum), MSG_DONTWAIT);
+    const ssize_t r = ::recv(FFd, buffer, static_cast<size_t>(maximum), MSG_DONTWAIT);
     if (r > 0) return static_cast<int>(r);
     if (r == 0) return -1;  // the peer closed the connection
     if (errno == EINTR) continue;

@@ -3,7 +3,7 @@
 // non-blocking descriptor and poll, so a connect can be cancelled and a write can time out.
 #include <atomic>
 
-#include "link_socket.h"
+#include "link_socket_interface.h"
 
 class TPosixLinkSocket final : public ILinkSocket {
  public:
@@ -25,5 +25,5 @@ class TPosixLinkSocket final : public ILinkSocket {
   int Read(std::uint8_t* buffer, int maximum) override;
 
  private:
-  int fd_ = -1;
+  int FFd = -1;
 };

@@ -11,11 +11,10 @@
 #include <mutex>
 #include <vector>
 
-#include "config.h"
 #include "posix_link_socket.h"
 #include "system_link_clock.h"
-#include "utils.h"
-#include "wire_protocol.h"
+#include "utils/utils.h"
+#include "server_link/wire/wire_protocol.h"
 
 // ---------------------------------------------------------------------------------------------
 // Globals of the server link.
@@ -457,46 +456,43 @@ void TSocThread::TImpl::CancelHandOff() {
 
 // ---------------------------------------------------------------------------------------------
 
-TSocThread::TSocThread(QObject* callbackContext)
-    : TSocThread(callbackContext, GUIConf.ServerAddr.toStdString(), GUIConf.GUIPort) {}
-
 TSocThread::TSocThread(QObject* callbackContext, const std::string& address, std::uint16_t port,
                        std::unique_ptr<ILinkSocket> socket, std::unique_ptr<ILinkClock> clock)
-    : d(std::make_unique<TImpl>(this, callbackContext,
+    : FImpl(std::make_unique<TImpl>(this, callbackContext,
                                 NormalizeLinkAddress(QString::fromStdString(address)), port,
                                 std::move(socket), std::move(clock))) {}
 
 TSocThread::~TSocThread() {
   Stop();
-  d->CloseLink();
-  d->ClearQueue();
+  FImpl->CloseLink();
+  FImpl->ClearQueue();
 }
 
 void TSocThread::run() {
-  std::lock_guard body(d->BodyLock);
-  d->Execute();
+  std::lock_guard body(FImpl->BodyLock);
+  FImpl->Execute();
 }
 
 void TSocThread::Stop() {
-  d->StopRequested = true;
-  d->Clock->Interrupt();
-  d->CancelHandOff();
+  FImpl->StopRequested = true;
+  FImpl->Clock->Interrupt();
+  FImpl->CancelHandOff();
   if (QThread::currentThread() == this) return;
   wait();
-  std::lock_guard body(d->BodyLock);
+  std::lock_guard body(FImpl->BodyLock);
 }
 
-bool TSocThread::IsConnected() const { return d->Linked.load(); }
+bool TSocThread::IsConnected() const { return FImpl->Linked.load(); }
 
 TLinkCounters TSocThread::Counters() const {
-  return {d->Connects.load(), d->EventsReceived.load(), d->HandOffs.load()};
+  return {FImpl->Connects.load(), FImpl->EventsReceived.load(), FImpl->HandOffs.load()};
 }
 
-void TSocThread::QueueCommand(const std::string& name) { d->Append(TCommand{name, {}}); }
+void TSocThread::QueueCommand(const std::string& name) { FImpl->Append(TCommand{name, {}}); }
 
 void TSocThread::RequestStat() {
-  std::lock_guard lock(d->QueueLock);
-  if (!d->CommandQueue.empty() && d->CommandQueue.back().Name == "GET_STAT") return;
+  std::lock_guard lock(FImpl->QueueLock);
+  if (!FImpl->CommandQueue.empty() && FImpl->CommandQueue.back().Name == "GET_STAT") return;
   QueueCommand("GET_STAT");
 }
 
@@ -506,9 +502,9 @@ void TSocThread::StartMonitor() { QueueCommand("START_MONITOR"); }
 void TSocThread::StopMonitor() { QueueCommand("STOP_MONITOR"); }
 
 void TSocThread::SetTextOption(const std::string& name, const std::string& value) {
-  d->Append(TCommand{"SET_TEXT_OPTION", BuildTextOptionPayload(name, value)});
+  FImpl->Append(TCommand{"SET_TEXT_OPTION", BuildTextOptionPayload(name, value)});
 }
 
 void TSocThread::SetCheckOption(const std::string& name, bool flag) {
-  d->Append(TCommand{"SET_CHECK_OPTION", BuildCheckOptionPayload(name, flag)});
+  FImpl->Append(TCommand{"SET_CHECK_OPTION", BuildCheckOptionPayload(name, flag)});
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "link_socket.h"
-#include "wire_records.h"
+#include "link_socket_interface.h"
+#include "server_link/wire/wire_records.h"
 
 class QObject;
 class QString;
@@ -28,11 +28,9 @@ class TSocThread : public QThread {
   using TUrlDataCallback = std::function<void(TSocThread* sender, const TUrlData* data)>;
   using TOptionsCallback = std::function<void(TSocThread* sender, const TServerConfig* config)>;
 
-  // Address and port are fixed here (from GUIConf unless given; the address is read as the
-  // settings page reads it, see NormalizeLinkAddress). Callbacks run on the thread of
-  // callbackContext (the main thread) while the link thread waits; with no context they run
-  // on the link thread itself.
-  explicit TSocThread(QObject* callbackContext);
+  // Address and port are fixed here (the address is read as the settings page reads it, see
+  // NormalizeLinkAddress). Callbacks run on the thread of callbackContext (the main thread)
+  // while the link thread waits; with no context they run on the link thread itself.
   TSocThread(QObject* callbackContext, const std::string& address, std::uint16_t port,
              std::unique_ptr<ILinkSocket> socket = nullptr,
              std::unique_ptr<ILinkClock> clock = nullptr);
@@ -71,7 +69,7 @@ class TSocThread : public QThread {
 
  private:
   struct TImpl;
-  std::unique_ptr<TImpl> d;
+  std::unique_ptr<TImpl> FImpl;
 };
 
 // The dotted IPv4 address in text as the settings page accepts it (blanks around it ignored,

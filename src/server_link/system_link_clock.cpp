@@ -22,14 +22,14 @@ double TSystemLinkClock::NowDays() const {
 }
 
 void TSystemLinkClock::SleepMs(int ms) {
-  std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return interrupted_; });
+  std::unique_lock lock(FMutex);
+  FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FInterrupted; });
 }
 
 void TSystemLinkClock::Interrupt() {
   {
-    std::lock_guard lock(mutex_);
-    interrupted_ = true;
+    std::lock_guard lock(FMutex);
+    FInterrupted = true;
   }
-  wake_.notify_all();
+  FWake.notify_all();
 }

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "link_socket.h"
+#include "link_socket_interface.h"
 
 class TSystemLinkClock final : public ILinkClock {
  public:
@@ -13,9 +13,9 @@ class TSystemLinkClock final : public ILinkClock {
   void Interrupt() override;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool interrupted_ = false;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FInterrupted = false;
 };
 
 // Days since 30 December 1899 for a local time given as milliseconds since 1970.

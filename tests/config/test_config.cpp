@@ -1,6 +1,3 @@
-#include "config.h"
-#include "settings_file.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +12,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "config/config.h"
+#include "config/settings_file.h"
+#include "settings_sandbox.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected, const std:
 // Every test runs in an empty temporary directory as its working directory.
 class ConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    GUIConf = TGUIConf();
-  }
-  void TearDown() override {
-    // Permissions changed by a test must not keep the directory from being removed.
-    ::chmod("options", 0755);
-    QDir::setCurrent(previous_);
-  }
+  void SetUp() override { ASSERT_TRUE(FSettings.IsValid()); }
 
   static void WriteFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -67,8 +58,7 @@ class ConfigTest : public ::testing::Test {
     return QDir("options").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   }
 
-  QTemporaryDir dir_;
-  QString previous_;
+  TSettingsSandbox FSettings;
 };
 
 // ---------------------------------------------------------------- reading
@@ -309,7 +299,7 @@ TEST_F(ConfigTest, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
   // Only the folder stands in the way: the file itself may be written by anyone.
   ASSERT_EQ(::chmod(GUIConfFilePath().toUtf8().constData(), 0666), 0);
   ASSERT_EQ(::chmod("options", 0555), 0);
-  ASSERT_EQ(::chmod(dir_.path().toUtf8().constData(), 0755), 0);
+  ASSERT_EQ(::chmod(FSettings.Path().toUtf8().constData(), 0755), 0);
   GUIConf.ServerAddr = "10.0.0.2";
   EXPECT_EXIT(
       {

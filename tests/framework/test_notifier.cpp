@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "u_ChangeableBase.h"
-#include "u_Notifier.h"
+#include "framework/changeable_base.h"
+#include "framework/notifier_base.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "u_NativeLocks.h"
-#include "u_Synchronizer.h"
+#include "framework/native_locks.h"
+#include "framework/synchronizer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "catalog_files.h"
-#include "gnugettext.h"
+#include "localization/gnugettext.h"
 
 namespace {
 
@@ -31,28 +31,28 @@ const QString kLocaleSource = QStringLiteral(VV_SOURCE_DIR "/locale");
 class Catalogs : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    extracted_ = dir_.path() + QStringLiteral("/extracted.pot");
+    ASSERT_TRUE(FDir.isValid());
+    FExtracted = FDir.path() + QStringLiteral("/extracted.pot");
     const TRun extract =
         RunTool(QStringLiteral(VV_CMAKE_COMMAND),
             {QStringLiteral("-DSOURCE_DIR=" VV_SOURCE_DIR),
-             QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE), QStringLiteral("-DOUTPUT=") + extracted_,
+             QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE), QStringLiteral("-DOUTPUT=") + FExtracted,
              QStringLiteral("-P"), kLocaleSource + QStringLiteral("/extract_pot.cmake")});
     ASSERT_EQ(extract.exitCode, 0) << extract.output;
   }
   void TearDown() override { ResetTranslationLayer(); }
 
-  QTemporaryDir dir_;
-  QString extracted_;
+  QTemporaryDir FDir;
+  QString FExtracted;
 };
 
 TEST_F(Catalogs, TemplateHoldsExactlyTheTextsOfTheCode) {
   const QString pot = kLocaleSource + QStringLiteral("/Vantoview.pot");
-  const TRun missing = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, extracted_});
+  const TRun missing = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, FExtracted});
   EXPECT_EQ(missing.exitCode, 0) << "texts of the code missing from locale/Vantoview.pot "
                                     "(cmake --build <dir> --target vv_po):\n"
                                  << missing.output;
-  const TRun stale = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), extracted_, pot});
+  const TRun stale = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), FExtracted, pot});
   EXPECT_EQ(stale.exitCode, 0) << "texts of locale/Vantoview.pot that the code no longer has:\n"
                                << stale.output;
 }
@@ -61,7 +61,7 @@ TEST_F(Catalogs, EveryCatalogTranslatesEveryTextOfTheCode) {
   const QStringList catalogs = QDir(kLocaleSource).entryList({QStringLiteral("*.po")}, QDir::Files);
   ASSERT_TRUE(catalogs.contains(QStringLiteral("ru.po")));
   for (const QString& po : catalogs) {
-    const TRun compare = RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, extracted_});
+    const TRun compare = RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, FExtracted});
     EXPECT_EQ(compare.exitCode, 0) << Std(po) << ": missing, untranslated or fuzzy texts:\n"
                                    << compare.output;
   }

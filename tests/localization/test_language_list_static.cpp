@@ -1,8 +1,8 @@
 // The offered language codes: order kept, case-insensitive look-up, list errors.
 #include <gtest/gtest.h>
 
-#include "u_LanguageListStatic.h"
-#include "u_ListErrors.h"
+#include "localization/language_list_static.h"
+#include "framework/list_errors.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "catalog_files.h"
-#include "gnugettext.h"
-#include "i_Listener.h"
-#include "u_GlobalLanguageManager.h"
-#include "u_LanguageManager.h"
-#include "u_ListErrors.h"
+#include "localization/gnugettext.h"
+#include "framework/listener_interface.h"
+#include "localization/global_language_manager.h"
+#include "localization/language_manager.h"
+#include "framework/list_errors.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ class TCountingListener : public IListener {
 
 class LanguageManager : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
   void TearDown() override {
     ResetTranslationLayer();
     std::setlocale(LC_ALL, "C");
   }
 
-  QString Locale() const { return dir_.path() + QStringLiteral("/locale/"); }
+  QString Locale() const { return FDir.path() + QStringLiteral("/locale/"); }
   void Flat(const char* name, const TCatalogEntries& entries) {
     WriteCatalog(Locale() + QLatin1String(name), entries);
   }
@@ -45,31 +45,31 @@ class LanguageManager : public testing::Test {
     TScopedEnv env("LANG", lang);
     ResetTranslationLayer();
     QDir().mkpath(Locale());
-    manager_ = std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"), Locale());
-    for (const auto& notifier : {manager_->GetBeforeChangeNotifier(),
-                                 manager_->GetChangeNotifier(),
-                                 manager_->GetAfterChangeNotifier()})
-      notifier->Add(listener_);
+    FManager = std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"), Locale());
+    for (const auto& notifier : {FManager->GetBeforeChangeNotifier(),
+                                 FManager->GetChangeNotifier(),
+                                 FManager->GetAfterChangeNotifier()})
+      notifier->Add(FListener);
   }
   QStringList Codes() const {
     QStringList codes;
-    const auto list = manager_->GetLanguageList();
+    const auto list = FManager->GetLanguageList();
     for (int i = 0; i < list->GetCount(); ++i) codes << list->GetCode(i);
     return codes;
   }
   QStringList Names() const {
     QStringList names;
-    for (int i = 0; i < manager_->GetLanguageList()->GetCount(); ++i)
-      names << manager_->GetLanguageName(i);
+    for (int i = 0; i < FManager->GetLanguageList()->GetCount(); ++i)
+      names << FManager->GetLanguageName(i);
     return names;
   }
   // Notifications since the last call: three per announced change.
-  int Announcements() { return std::exchange(listener_->Count, 0); }
+  int Announcements() { return std::exchange(FListener->Count, 0); }
   std::string Monitor() const { return Std(Translate("Monitor")); }
 
-  QTemporaryDir dir_;
-  std::shared_ptr<TLanguageManager> manager_;
-  std::shared_ptr<TCountingListener> listener_ = std::make_shared<TCountingListener>();
+  QTemporaryDir FDir;
+  std::shared_ptr<TLanguageManager> FManager;
+  std::shared_ptr<TCountingListener> FListener = std::make_shared<TCountingListener>();
 };
 
 TEST_F(LanguageManager, FlatCatalogAndSystemLanguageSwitchAndBindToTheFile) {
@@ -77,19 +77,19 @@ TEST_F(LanguageManager, FlatCatalogAndSystemLanguageSwitchAndBindToTheFile) {
   Start("ru_RU.UTF-8");
   EXPECT_EQ(Codes(), (QStringList{"en", "ru"}));
   EXPECT_EQ(Names(), (QStringList{"English", "Russian"}));
-  EXPECT_TRUE(manager_->HasFlatCatalogs());
+  EXPECT_TRUE(FManager->HasFlatCatalogs());
   EXPECT_EQ(Std(GetLanguage()), "ru");
   EXPECT_EQ(Monitor(), "Монитор");  // only the file can serve it: there is no ru directory
-  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
-  EXPECT_EQ(Std(manager_->GetCurrentCode()), "ru");
+  EXPECT_EQ(FManager->GetCurrentIndex(), 1);
+  EXPECT_EQ(Std(FManager->GetCurrentCode()), "ru");
 }
 
 TEST_F(LanguageManager, StoredLanguageAlreadyInUseChangesNothing) {
   Flat("ru.mo", kRussian);
   Start("ru_RU.UTF-8");
   int index = -1;
-  ASSERT_TRUE(manager_->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
-  manager_->SetCurrentIndex(index);
+  ASSERT_TRUE(FManager->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
+  FManager->SetCurrentIndex(index);
   EXPECT_EQ(Announcements(), 0);
   EXPECT_EQ(Std(GetLanguage()), "ru");
   EXPECT_EQ(Monitor(), "Монитор");
@@ -100,18 +100,18 @@ TEST_F(LanguageManager, DirectoryCatalogIsServedWithoutAFileBinding) {
   Start("de_DE.UTF-8");
   EXPECT_EQ(Codes(), (QStringList{"en", "de"}));
   EXPECT_EQ(Names(), (QStringList{"English", "German"}));
-  EXPECT_FALSE(manager_->HasFlatCatalogs());
+  EXPECT_FALSE(FManager->HasFlatCatalogs());
   EXPECT_EQ(Std(GetLanguage()), "de");
-  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
+  EXPECT_EQ(FManager->GetCurrentIndex(), 1);
   EXPECT_EQ(Monitor(), "Überwachung");
   // The domain is registered for window texts and resource strings too.
   EXPECT_EQ(Std(TranslateComponentText(QStringLiteral("Monitor"))), "Überwachung");
   EXPECT_EQ(Std(TranslateResourceString("Monitor")), "Überwachung");
 
-  manager_->SetCurrentIndex(0);
+  FManager->SetCurrentIndex(0);
   EXPECT_EQ(Announcements(), 3);
   EXPECT_EQ(Monitor(), "Monitor");
-  manager_->SetCurrentIndex(1);
+  FManager->SetCurrentIndex(1);
   EXPECT_EQ(Announcements(), 3);
   EXPECT_EQ(Monitor(), "Überwachung");
 }
@@ -121,12 +121,12 @@ TEST_F(LanguageManager, UppercaseFlatCatalogIsFoundWhateverTheCase) {
   Start("ru_RU.UTF-8");
   EXPECT_EQ(Codes(), (QStringList{"en", "RU"}));
   int index = -1;
-  EXPECT_TRUE(manager_->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
+  EXPECT_TRUE(FManager->GetLanguageList()->FindCode(QStringLiteral("ru"), index));
   EXPECT_EQ(index, 1);
   EXPECT_EQ(Std(GetLanguage()), "ru");
   EXPECT_EQ(Monitor(), "Монитор");
-  EXPECT_EQ(manager_->GetCurrentIndex(), 1);
-  EXPECT_EQ(Std(manager_->GetCurrentCode()), "RU");
+  EXPECT_EQ(FManager->GetCurrentIndex(), 1);
+  EXPECT_EQ(Std(FManager->GetCurrentCode()), "RU");
 }
 
 TEST_F(LanguageManager, CatalogNamedAfterNoLanguageIsNotOfferedButCountsAsFlat) {
@@ -134,7 +134,7 @@ TEST_F(LanguageManager, CatalogNamedAfterNoLanguageIsNotOfferedButCountsAsFlat) 
   Start("en_US.UTF-8");
   EXPECT_EQ(Codes(), (QStringList{"en"}));
   EXPECT_EQ(Names(), (QStringList{"English"}));
-  EXPECT_TRUE(manager_->HasFlatCatalogs());
+  EXPECT_TRUE(FManager->HasFlatCatalogs());
   EXPECT_EQ(Std(GetLanguage()), "en");  // en_US normalises to the bare code
 }
 
@@ -154,8 +154,8 @@ TEST_F(LanguageManager, SecondaryLocaleStaysAndIsServedThroughTheTwoLetterFallBa
   InDirectory("de", kGerman);
   Start("de_AT.UTF-8");
   EXPECT_EQ(Std(GetLanguage()), "de_AT");
-  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
-  EXPECT_EQ(Std(manager_->GetCurrentCode()), "en");
+  EXPECT_EQ(FManager->GetCurrentIndex(), 0);
+  EXPECT_EQ(Std(FManager->GetCurrentCode()), "en");
   EXPECT_EQ(Monitor(), "Überwachung");
 }
 
@@ -164,7 +164,7 @@ TEST_F(LanguageManager, SecondaryLocaleWithAFlatCatalogOnlyTranslatesNothing) {
   Start("de_AT.UTF-8");
   EXPECT_EQ(Codes(), (QStringList{"en", "de"}));
   EXPECT_EQ(Std(GetLanguage()), "de_AT");
-  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(FManager->GetCurrentIndex(), 0);
   EXPECT_EQ(Monitor(), "Monitor");
 }
 
@@ -174,7 +174,7 @@ TEST_F(LanguageManager, StartingLanguageThatIsNoLocaleBecomesUnknown) {
   for (const char* lang : {"not a locale", "xx_YY.UTF-8", "C"}) {
     Start(lang);
     EXPECT_EQ(Std(GetLanguage()), "<unknown>") << lang;
-    EXPECT_EQ(manager_->GetCurrentIndex(), 0) << lang;
+    EXPECT_EQ(FManager->GetCurrentIndex(), 0) << lang;
     EXPECT_EQ(Monitor(), "Monitor") << lang;
   }
 }
@@ -183,12 +183,12 @@ TEST_F(LanguageManager, NegativeIndexSelectsEnglishAndDropsTheFileBinding) {
   Flat("ru.mo", kRussian);
   Start("ru_RU.UTF-8");
   ASSERT_EQ(Monitor(), "Монитор");
-  manager_->SetCurrentIndex(-1);
+  FManager->SetCurrentIndex(-1);
   EXPECT_EQ(Announcements(), 3);
   EXPECT_EQ(Std(GetLanguage()), "en");
-  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(FManager->GetCurrentIndex(), 0);
   EXPECT_EQ(Monitor(), "Monitor");
-  manager_->SetCurrentIndex(1);  // and back to the file
+  FManager->SetCurrentIndex(1);  // and back to the file
   EXPECT_EQ(Announcements(), 3);
   EXPECT_EQ(Monitor(), "Монитор");
 }
@@ -198,34 +198,34 @@ TEST_F(LanguageManager, SetCurrentCodeSelectsOfferedCodesOnly) {
   InDirectory("de", kGerman);
   Start("en_GB.UTF-8");
   EXPECT_EQ(Std(GetLanguage()), "en_GB");  // a secondary English locale keeps its code
-  EXPECT_EQ(manager_->GetCurrentIndex(), 0);
+  EXPECT_EQ(FManager->GetCurrentIndex(), 0);
 
-  manager_->SetCurrentCode(QStringLiteral("fr"));
+  FManager->SetCurrentCode(QStringLiteral("fr"));
   EXPECT_EQ(Announcements(), 0);
   EXPECT_EQ(Std(GetLanguage()), "en_GB");
 
-  manager_->SetCurrentCode(QStringLiteral("RU"));
+  FManager->SetCurrentCode(QStringLiteral("RU"));
   EXPECT_EQ(Announcements(), 3);
   EXPECT_EQ(Std(GetLanguage()), "ru");  // the list's spelling
   EXPECT_EQ(Monitor(), "Монитор");
 
-  manager_->SetCurrentCode(QStringLiteral("de"));
+  FManager->SetCurrentCode(QStringLiteral("de"));
   EXPECT_EQ(Monitor(), "Überwachung");  // no flat de.mo: the directory serves again
 }
 
 TEST_F(LanguageManager, NameOutsideTheListIsAListIndexError) {
   Flat("ru.mo", kRussian);
   Start("ru_RU.UTF-8");
-  EXPECT_THROW(manager_->GetLanguageName(2), EListError);
-  EXPECT_THROW(manager_->GetLanguageName(-1), EListError);
+  EXPECT_THROW(FManager->GetLanguageName(2), EListError);
+  EXPECT_THROW(FManager->GetLanguageName(-1), EListError);
 }
 
 TEST_F(LanguageManager, LeavesNumberFormattingAlone) {
   Flat("ru.mo", kRussian);
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
   Start("ru_RU.UTF-8");
-  manager_->SetCurrentIndex(0);
-  manager_->SetCurrentIndex(1);
+  FManager->SetCurrentIndex(0);
+  FManager->SetCurrentIndex(1);
   EXPECT_EQ(Monitor(), "Монитор");
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   char number[32];
@@ -256,7 +256,7 @@ TEST_F(LanguageManager, GlobalManagerUsesTheLocaleDirectoryBesideTheExecutable) 
   TScopedEnv env("LANG", "C.UTF-8");
   ResetTranslationLayer();
   EXPECT_EQ(GetGlobalLanguageManager(), nullptr);
-  CreateGlobalLanguageManager(dir_.path());
+  CreateGlobalLanguageManager(FDir.path());
   ASSERT_NE(GetGlobalLanguageManager(), nullptr);
   EXPECT_EQ(GetGlobalLanguageManager()->GetLanguageList()->GetCount(), 2);
   GetGlobalLanguageManager()->SetCurrentCode(QStringLiteral("ru"));

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "u_LanguagesEx.h"
+#include "localization/languages_ex.h"
 
 namespace {
 

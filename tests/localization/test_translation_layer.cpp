@@ -10,19 +10,19 @@
 #include <string>
 
 #include "catalog_files.h"
-#include "gnugettext.h"
+#include "localization/gnugettext.h"
 
 namespace {
 
 class TranslationLayer : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(FDir.isValid());
     ResetTranslationLayer();
   }
   void TearDown() override { ResetTranslationLayer(); }
 
-  QString Dir() const { return dir_.path() + QLatin1Char('/'); }
+  QString Dir() const { return FDir.path() + QLatin1Char('/'); }
   // <dir>/<sub>/<language>/LC_MESSAGES/<domain>.mo
   QString Layout(const QString& sub, const char* language, const char* domain) const {
     return Dir() + sub + QLatin1Char('/') + QLatin1String(language) +
@@ -33,7 +33,7 @@ class TranslationLayer : public testing::Test {
     SelectTextDomain(QStringLiteral("Test"));
   }
 
-  QTemporaryDir dir_;
+  QTemporaryDir FDir;
 };
 
 TEST_F(TranslationLayer, DirectoryBindingServesTheCodeThenItsFirstTwoLetters) {
@@ -136,7 +136,7 @@ TEST_F(TranslationLayer, FileBindingServesEveryLanguageUntilTheDirectoryIsBoundA
 TEST_F(TranslationLayer, FileBindingTakesARelativePath) {
   WriteCatalog(Dir() + QStringLiteral("ru.mo"), {{"Monitor", "Монитор"}});
   const QString saved = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  ASSERT_TRUE(QDir::setCurrent(FDir.path()));
   SetLanguage(QStringLiteral("ru"));
   BindDomainToFile(QStringLiteral("Test"), QStringLiteral("ru.mo"));
   ASSERT_TRUE(QDir::setCurrent(saved));

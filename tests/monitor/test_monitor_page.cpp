@@ -17,11 +17,13 @@
 
 #include <memory>
 
-#include "MonitorPage.h"
-#include "config.h"
-#include "monitor_test_util.h"
-#include "u_ClipboardFunc.h"
-#include "url_list_model.h"
+#include "config/config.h"
+#include "link_recorder.h"
+#include "monitor/clipboard.h"
+#include "monitor/monitor_page.h"
+#include "monitor/url_list_model.h"
+#include "settings_sandbox.h"
+#include "url_events.h"
 
 namespace {
 
@@ -30,8 +32,7 @@ using M = TUrlListModel;
 class MonitorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
-    GUIConf = TGUIConf{};
+    ASSERT_TRUE(FSettings.IsValid());
     page = std::make_unique<TMonitorPage>(&link);
     page->resize(814, 500);
     page->show();
@@ -44,6 +45,11 @@ class MonitorPageTest : public ::testing::Test {
   }
 
   void Feed(const TUrlData& data) { page->HandleUrlData(nullptr, &data); }
+  // A bound as the Options page hands it over: stored, then applied to the list.
+  void SetBound(int reqBufLen) {
+    GUIConf.ReqBufLen = reqBufLen;
+    page->ApplyReqBufLen(reqBufLen);
+  }
   void StartMany(int first, int count) {
     for (int i = first; i < first + count; ++i)
       Feed(StartEvent(i, "http://t/" + std::to_string(i)));
@@ -65,6 +71,7 @@ class MonitorPageTest : public ::testing::Test {
         model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
+  TSettingsSandbox FSettings;
   TLinkRecorder link;
   std::unique_ptr<TMonitorPage> page;
   QTableView* grid = nullptr;
@@ -141,8 +148,8 @@ TEST_F(MonitorPageTest, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) 
   page->sbURLPause->click();
   page->sbUrlStart->click();
   page->sbUrlStart->click();
-  EXPECT_EQ(link.Calls, (std::vector<std::string>{"StopMonitor", "StopMonitor", "StartMonitor",
-                                                  "StartMonitor"}));
+  EXPECT_EQ(link.Lines, (QStringList{"STOP_MONITOR", "STOP_MONITOR", "START_MONITOR",
+                                     "START_MONITOR"}));
   EXPECT_TRUE(page->sbUrlStart->isChecked());
   EXPECT_FALSE(page->sbURLPause->isChecked());
   EXPECT_EQ(model->rowCount(), 2);
@@ -196,34 +203,15 @@ TEST_F(MonitorPageTest, CtrlClickDoesNotLeaveTheListWithoutSelection) {
   EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, QModelIndex()));
 }
 
-struct TBoundCase {
-  const char* text;
-  int bound;
-};
-
-class BoundTextTest : public MonitorPageTest, public ::testing::WithParamInterface<TBoundCase> {};
-
-TEST_P(BoundTextTest, TextGivesTheBound) {
-  page->edtReqBufLenExit(QString::fromLatin1(GetParam().text));
-  EXPECT_EQ(GUIConf.ReqBufLen, GetParam().bound);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, BoundTextTest,
-                         ::testing::Values(TBoundCase{"abc", 100}, TBoundCase{"50", 100},
-                                           TBoundCase{" 250 ", 250}, TBoundCase{"", 100},
-                                           TBoundCase{"-5", 100}, TBoundCase{"99999999999", 100},
-                                           TBoundCase{"$1F4", 500}, TBoundCase{"100", 100},
-                                           TBoundCase{"20000", 20000}));
-
 TEST_F(MonitorPageTest, LoweringTheBoundDropsTheOldestRowsAtOnce) {
   GUIConf.ReqBufLen = 1000;
   StartMany(0, 300);
   ASSERT_EQ(page->SelectedRow(), 299);
-  page->edtReqBufLenExit(QStringLiteral("150"));
+  SetBound(150);
   ASSERT_EQ(model->rowCount(), 149);
   EXPECT_EQ(model->CellText(0, M::colNumber), "151");
   EXPECT_EQ(page->SelectedRow(), 148);  // the last row stays the selected last row
-  page->edtReqBufLenExit(QStringLiteral("5000"));
+  SetBound(5000);
   EXPECT_EQ(model->rowCount(), 149);
 }
 
@@ -358,7 +346,7 @@ TEST_F(MonitorPageTest, ClearLeavesOneBlankSelectedRowAndKeepsTheCounter) {
   EXPECT_TRUE(model->UrlFirstRowFree());
   EXPECT_FALSE(page->UrlClearing());
   EXPECT_TRUE(page->updatesEnabled());
-  EXPECT_TRUE(link.Calls.empty());
+  EXPECT_TRUE(link.Lines.isEmpty());
   Feed(StartEvent(9));
   EXPECT_EQ(model->CellText(0, M::colNumber), "2");
 }

@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "monitor_test_util.h"
-#include "url_list_model.h"
+#include "monitor/url_list_model.h"
+#include "qt_print.h"
+#include "url_events.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "monitor_test_util.h"
-#include "url_row_rules.h"
+#include "monitor/url_row_rules.h"
+#include "qt_print.h"
+#include "url_events.h"
 
 namespace {
 

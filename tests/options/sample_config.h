@@ -1,6 +1,6 @@
 #pragma once
 // Server settings as a typical OPTIONS event reports them.
-#include "wire_records.h"
+#include "server_link/wire/wire_records.h"
 
 inline TServerConfig SampleConfig() {
   TServerConfig c;

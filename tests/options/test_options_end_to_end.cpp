@@ -17,24 +17,24 @@
 #include <functional>
 #include <memory>
 
-#include "OptionsPage.h"
-#include "config.h"
-#include "link_commands.h"
+#include "config/config.h"
 #include "message_box_capture.h"
-#include "qt_app.h"
+#include "options/options_page.h"
+#include "server_link/soc_thread.h"
+#include "server_link/soc_thread_commands.h"
+#include "settings_sandbox.h"
 #include "sim_process.h"
-#include "soc_thread.h"
-#include "window_rules.h"
+#include "wait_until.h"
+#include "window/window_rules.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;  // generous: only a page or link that never gets there fails
 constexpr int kTickMs = 100;    // the window ticks once a second; faster here, same order
 
 class OptionsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    GUIConf = TGUIConf();
+    ASSERT_TRUE(FSettings.IsValid());
     ASSERT_TRUE(sim.Start());
     link = std::make_unique<TSocThread>(&context, "127.0.0.1", sim.Port());
     commands = std::make_unique<TSocThreadCommands>(link.get());
@@ -72,20 +72,15 @@ class OptionsEndToEnd : public ::testing::Test {
 
   // Runs events and ticks until pred holds.
   bool RunUntil(const std::function<bool()>& pred) {
-    QElapsedTimer total;
-    total.start();
     QElapsedTimer sinceTick;
     sinceTick.start();
-    while (!pred()) {
-      if (total.elapsed() > kWaitMs) return false;
+    return WaitUntil([&] {
       if (sinceTick.elapsed() >= kTickMs) {
         Tick();
         sinceTick.restart();
       }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(2);
-    }
-    return true;
+      return pred();
+    });
   }
 
   QStringList SetCommands() const {
@@ -115,7 +110,8 @@ class OptionsEndToEnd : public ::testing::Test {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   }
 
-  SimProcess sim;
+  TSettingsSandbox FSettings;
+  TSimProcess sim;
   TMessageBoxCapture boxes;
   QObject context;
   std::unique_ptr<TOptionsPage> page;

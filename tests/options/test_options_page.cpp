@@ -12,13 +12,13 @@
 
 #include <memory>
 
-#include "OptionsPage.h"
-#include "config.h"
+#include "config/config.h"
 #include "link_recorder.h"
 #include "message_box_capture.h"
+#include "options/options_page.h"
 #include "sample_config.h"
-#include "qt_app.h"
-#include "wire_records.h"
+#include "server_link/wire/wire_records.h"
+#include "settings_sandbox.h"
 
 namespace {
 
@@ -35,17 +35,14 @@ const TShownMessage kBadAddress{
 class OptionsPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    GUIConf = TGUIConf();
+    ASSERT_TRUE(FSettings.IsValid());
     page = std::make_unique<TOptionsPage>(&link);
     page->resize(700, 560);
     page->show();
     QApplication::setActiveWindow(page.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
   }
-  void TearDown() override {
-    page.reset();
-    GUIConf = TGUIConf();
-  }
+  void TearDown() override { page.reset(); }
 
   // The window's start and a received OPTIONS event, as the tick then enables the group.
   void Start(const TServerConfig& config = SampleConfig()) {
@@ -68,6 +65,7 @@ class OptionsPage : public ::testing::Test {
   }
   void Leave() { page->chbAlwaysOnTop->setFocus(Qt::TabFocusReason); }
 
+  TSettingsSandbox FSettings;
   TLinkRecorder link;
   TMessageBoxCapture boxes;
   std::unique_ptr<TOptionsPage> page;
@@ -408,14 +406,16 @@ TEST_F(OptionsPage, ListLengthBoxReportsEveryExit) {
   GUIConf.ReqBufLen = 1234;
   page->LoadClientSettings();
   EXPECT_EQ(page->edtOptReqBufLen->text(), "1234");
-  QSignalSpy spy(page.get(), &TOptionsPage::reqBufLenExit);
+  QSignalSpy spy(page.get(), &TOptionsPage::reqBufLenChanged);
   page->edtOptReqBufLen->setFocus();
   Leave();
   Type(page->edtOptReqBufLen, "x 99");
   Leave();
   ASSERT_EQ(spy.count(), 2);
-  EXPECT_EQ(spy.at(0).at(0).toString(), "1234");
-  EXPECT_EQ(spy.at(1).at(0).toString(), "x 99");
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 1234);
+  EXPECT_EQ(spy.at(1).at(0).toInt(), 100);  // no number: the least bound
+  EXPECT_EQ(GUIConf.ReqBufLen, 100);
+  EXPECT_EQ(page->edtOptReqBufLen->text(), "x 99");  // the box keeps what was typed
 }
 
 }  // namespace

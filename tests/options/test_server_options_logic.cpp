@@ -11,7 +11,7 @@
 #include "link_recorder.h"
 #include "message_box_capture.h"
 #include "sample_config.h"
-#include "server_options_logic.h"
+#include "options/server_options_logic.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,36 +19,10 @@
 #include <vector>
 
 #include "sim_process.h"
-#include "soc_thread.h"
+#include "wait_until.h"
+#include "server_link/soc_thread.h"
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_link_integration";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  }
-};
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Generous: only a link that never gets there fails.
-constexpr int kWaitMs = 5000;
-
-// Runs the main thread's events until pred holds; false when it never did.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 // What the window would keep of the callbacks.
 struct Received {
@@ -62,7 +35,7 @@ struct Received {
 
 class LinkIntegration : public ::testing::Test {
  protected:
-  void Connect(SimProcess& sim) {
+  void Connect(TSimProcess& sim) {
     ASSERT_TRUE(sim.Start());
     Attach("127.0.0.1", sim.Port());
     ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
@@ -93,7 +66,7 @@ class LinkIntegration : public ::testing::Test {
     ServerVersion2.clear();
   }
   // The sim's log lines of the current connection's commands (after its last CONNECTED).
-  static QStringList CommandsOfLastConnection(const SimProcess& sim) {
+  static QStringList CommandsOfLastConnection(const TSimProcess& sim) {
     const QStringList lines = sim.LogLines();
     QStringList commands;
     for (const QString& line : lines) {
@@ -117,7 +90,7 @@ void CheckUrlRecord(const TUrlData& d) {
 }
 
 TEST_F(LinkIntegration, AsksAndReceivesVersionStatOptionsAndUrlData) {
-  SimProcess sim({"--rate", "50"});
+  TSimProcess sim({"--rate", "50"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
   link->RequestVersion();
   link->RequestStat();
@@ -140,7 +113,7 @@ TEST_F(LinkIntegration, AsksAndReceivesVersionStatOptionsAndUrlData) {
 }
 
 TEST_F(LinkIntegration, IsBackAfterTheServerRestartsWithItsFlagsReset) {
-  SimProcess sim;
+  TSimProcess sim;
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
   link->RequestStat();
   link->RequestOptions();
@@ -162,7 +135,7 @@ TEST_F(LinkIntegration, IsBackAfterTheServerRestartsWithItsFlagsReset) {
 }
 
 TEST_F(LinkIntegration, EventsWrittenOneByteAtATimeArriveWhole) {
-  SimProcess sim({"--chunk", "1", "--rate", "20", "--pad", "3"});
+  TSimProcess sim({"--chunk", "1", "--rate", "20", "--pad", "3"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
   link->RequestVersion();
   link->RequestOptions();
@@ -175,7 +148,7 @@ TEST_F(LinkIntegration, EventsWrittenOneByteAtATimeArriveWhole) {
 }
 
 TEST_F(LinkIntegration, AMalformedFrameMakesTheLinkReconnect) {
-  SimProcess sim({"--malformed"});
+  TSimProcess sim({"--malformed"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
   link->RequestStat();
   ASSERT_TRUE(sim.WaitForLogCount(QStringLiteral("CONNECTED"), 2, kWaitMs));
@@ -187,7 +160,7 @@ TEST_F(LinkIntegration, AMalformedFrameMakesTheLinkReconnect) {
 }
 
 TEST_F(LinkIntegration, NoCommandIsLostOrDoubled) {
-  SimProcess sim;
+  TSimProcess sim;
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
   QStringList expected;
   const std::string big(200000, 'x');  // more than a socket takes in one go, perhaps

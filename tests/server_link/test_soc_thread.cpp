@@ -17,23 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "soc_thread.h"
+#include "server_link/soc_thread.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_soc_thread";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  }
-};
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 constexpr double kSecond = 1.0 / 86400.0;  // in days
 constexpr auto kHangGuard = std::chrono::seconds(20);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wire_protocol.h"
+#include "server_link/wire/wire_protocol.h"
 
 namespace {
 

@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "sim_process.h"
+#include "wait_until.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-constexpr int kWaitMs = 5000;
 
 std::string Le32(std::int32_t v) {
   std::string out;
@@ -233,7 +232,7 @@ struct Sim {
     started = process.Start();
     if (started) connected = client.Connect(process.Port());
   }
-  SimProcess process;
+  TSimProcess process;
   RawClient client;
   bool started = false;
   bool connected = false;
@@ -516,7 +515,7 @@ TEST(SimRobustness, ANewConnectionReplacesTheOldOne) {
 }
 
 TEST(SimProcessSupport, RestartKeepsThePortAndTheLogOfEveryRun) {
-  SimProcess sim;
+  TSimProcess sim;
   ASSERT_TRUE(sim.Start());
   const std::uint16_t port = sim.Port();
   {

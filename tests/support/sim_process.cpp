@@ -1,11 +1,8 @@
 #include "sim_process.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtDebug>
 
 #include <signal.h>
@@ -16,56 +13,49 @@
 #include <string>
 #include <vector>
 
+#include "wait_until.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
-constexpr int kStepMs = 5;
-
-void PumpEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, kStepMs);
-  QThread::msleep(kStepMs);
-}
 
 }  // namespace
 
-SimProcess::SimProcess(QStringList extraArgs) : extraArgs_(std::move(extraArgs)) {}
+TSimProcess::TSimProcess(QStringList extraArgs) : FExtraArgs(std::move(extraArgs)) {}
 
-SimProcess::~SimProcess() { Kill(); }
+TSimProcess::~TSimProcess() { Kill(); }
 
-bool SimProcess::Start() {
+bool TSimProcess::Start() {
   if (Running()) return true;
   // A port that was just given up can take a moment to be free again.
-  QDeadlineTimer deadline(kStartTimeoutMs);
-  for (;;) {
-    if (StartOnce()) return true;
-    if (port_ == 0 || deadline.hasExpired()) return false;
-    PumpEvents();
-  }
+  bool started = false;
+  WaitUntil([&] { return (started = StartOnce()) || FPort == 0; }, kStartTimeoutMs);
+  return started;
 }
 
-bool SimProcess::StartOnce() {
+bool TSimProcess::StartOnce() {
   const QString program = qEnvironmentVariable("VV_SIM");
   if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-    qWarning() << "SimProcess: VV_SIM does not name the vantorix-sim executable:" << program;
+    qWarning() << "TSimProcess: VV_SIM does not name the vantorix-sim executable:" << program;
     return false;
   }
-  if (!dir_) {
-    dir_ = std::make_unique<QTemporaryDir>();
-    if (!dir_->isValid()) {
-      dir_.reset();
+  if (!FDir) {
+    FDir = std::make_unique<QTemporaryDir>();
+    if (!FDir->isValid()) {
+      FDir.reset();
       return false;
     }
   }
-  ++runs_;
-  const QString logPath = dir_->filePath(QStringLiteral("sim-%1.log").arg(runs_));
-  const QString portPath = dir_->filePath(QStringLiteral("port-%1").arg(runs_));
-  QStringList args{QStringLiteral("--port"),      QString::number(port_),
+  ++FRuns;
+  const QString logPath = FDir->filePath(QStringLiteral("sim-%1.log").arg(FRuns));
+  const QString portPath = FDir->filePath(QStringLiteral("port-%1").arg(FRuns));
+  QStringList args{QStringLiteral("--port"),      QString::number(FPort),
                    QStringLiteral("--port-file"), portPath,
                    QStringLiteral("--log"),       logPath,
                    QStringLiteral("--exit-with-parent")};
-  args += extraArgs_;
+  args += FExtraArgs;
 
   // posix_spawn rather than QProcess: QProcess starts the child with a vfork-like clone whose
   // child runs ThreadSanitizer's hooks on the test's own memory and corrupts its state.
@@ -76,73 +66,72 @@ bool SimProcess::StartOnce() {
   argv.push_back(nullptr);
   pid_t pid = -1;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  pid_ = pid;
-  logs_.push_back({logPath, 0});
+  FPid = pid;
+  FLogs.push_back({logPath, 0});
 
-  QDeadlineTimer deadline(kStartTimeoutMs);
-  while (!deadline.hasExpired()) {
-    QFile file(portPath);  // renamed into place whole, so never seen half-written
-    if (file.open(QIODevice::ReadOnly)) {
-      bool ok = false;
-      const uint port = QString::fromLatin1(file.readAll()).trimmed().toUInt(&ok);
-      if (ok && port > 0 && port <= 65535) {
-        port_ = static_cast<std::uint16_t>(port);
-        return true;
-      }
-    }
-    if (!Running()) break;
-    PumpEvents();
-  }
+  bool known = false;
+  WaitUntil([&] { return (known = ReadPortFile(portPath)) || !Running(); }, kStartTimeoutMs);
+  if (known) return true;
   Kill();
   return false;
 }
 
-bool SimProcess::Running() {
-  if (pid_ < 0) return false;
+bool TSimProcess::ReadPortFile(const QString& path) {
+  QFile file(path);  // renamed into place whole, so never seen half-written
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  bool ok = false;
+  const uint port = QString::fromLatin1(file.readAll()).trimmed().toUInt(&ok);
+  if (!ok || port == 0 || port > 65535) return false;
+  FPort = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+bool TSimProcess::Running() {
+  if (FPid < 0) return false;
   int status = 0;
   pid_t r;
   do {
-    r = ::waitpid(pid_, &status, WNOHANG);
+    r = ::waitpid(FPid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
   if (r == 0) return true;
-  pid_ = -1;  // ended and reaped
+  FPid = -1;  // ended and reaped
   return false;
 }
 
-void SimProcess::Kill() {
+void TSimProcess::Kill() {
   if (!Running()) return;
-  ::kill(pid_, SIGKILL);
+  ::kill(FPid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
   }
-  pid_ = -1;
+  FPid = -1;
 }
 
-bool SimProcess::Restart() {
+bool TSimProcess::Restart() {
   Kill();
   return Start();
 }
 
-void SimProcess::ReadNewLines() const {
-  for (LogFile& log : logs_) {
-    QFile file(log.path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= log.offset) continue;
-    file.seek(log.offset);
+void TSimProcess::ReadNewLines() const {
+  for (TLogFile& log : FLogs) {
+    QFile file(log.Path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= log.Offset) continue;
+    file.seek(log.Offset);
     const QByteArray data = file.readAll();
     // Only whole lines: the simulator may be in the middle of writing the last one.
     const qsizetype end = data.lastIndexOf('\n');
     if (end < 0) continue;
-    for (const QByteArray& line : data.left(end).split('\n')) lines_ += QString::fromUtf8(line);
-    log.offset += end + 1;
+    for (const QByteArray& line : data.left(end).split('\n')) FLines += QString::fromUtf8(line);
+    log.Offset += end + 1;
   }
 }
 
-QStringList SimProcess::LogLines() const {
+QStringList TSimProcess::LogLines() const {
   ReadNewLines();
-  return lines_;
+  return FLines;
 }
 
-QStringList SimProcess::CommandLines() const {
+QStringList TSimProcess::CommandLines() const {
   QStringList out;
   for (const QString& line : LogLines()) {
     if (line != QLatin1String("CONNECTED") && line != QLatin1String("DISCONNECTED") &&
@@ -153,15 +142,10 @@ QStringList SimProcess::CommandLines() const {
   return out;
 }
 
-bool SimProcess::WaitForLogLine(const QString& line, int timeoutMs) {
+bool TSimProcess::WaitForLogLine(const QString& line, int timeoutMs) {
   return WaitForLogCount(line, 1, timeoutMs);
 }
 
-bool SimProcess::WaitForLogCount(const QString& line, int count, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  for (;;) {
-    if (LogLines().count(line) >= count) return true;
-    if (deadline.hasExpired()) return false;
-    PumpEvents();
-  }
+bool TSimProcess::WaitForLogCount(const QString& line, int count, int timeoutMs) {
+  return WaitUntil([&] { return LogLines().count(line) >= count; }, timeoutMs);
 }

@@ -9,19 +9,19 @@
 
 class QTemporaryDir;
 
-class SimProcess {
+class TSimProcess {
  public:
-  explicit SimProcess(QStringList extraArgs = {});
-  ~SimProcess();  // kills the process
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
+  explicit TSimProcess(QStringList extraArgs = {});
+  ~TSimProcess();  // kills the process
+  TSimProcess(const TSimProcess&) = delete;
+  TSimProcess& operator=(const TSimProcess&) = delete;
 
   // --port 0 at first, the last port after Kill; true once the port is known.
   bool Start();
   void Kill();     // SIGKILL and wait
   bool Restart();  // start again on the same port
 
-  std::uint16_t Port() const { return port_; }
+  std::uint16_t Port() const { return FPort; }
 
   // Every complete log line so far, over all runs.
   QStringList LogLines() const;
@@ -33,20 +33,21 @@ class SimProcess {
   bool WaitForLogCount(const QString& line, int count, int timeoutMs);
 
  private:
+  bool Running();
   bool StartOnce();
+  bool ReadPortFile(const QString& path);  // true once it names the port
   void ReadNewLines() const;
 
-  QStringList extraArgs_;
-  std::unique_ptr<QTemporaryDir> dir_;
-  bool Running();
-  int pid_ = -1;  // the running simulator; -1 when none
-  std::uint16_t port_ = 0;
-  int runs_ = 0;
+  QStringList FExtraArgs;
+  std::unique_ptr<QTemporaryDir> FDir;
+  int FPid = -1;  // the running simulator; -1 when none
+  std::uint16_t FPort = 0;
+  int FRuns = 0;
 
-  struct LogFile {
-    QString path;
-    qint64 offset = 0;  // bytes taken into lines_ so far
+  struct TLogFile {
+    QString Path;
+    qint64 Offset = 0;  // bytes taken into FLines so far
   };
-  mutable std::vector<LogFile> logs_;
-  mutable QStringList lines_;
+  mutable std::vector<TLogFile> FLogs;
+  mutable QStringList FLines;
 };

@@ -12,11 +12,11 @@
 
 #include <cstdio>
 
-#include "MainForm.h"
-#include "config.h"
-#include "soc_thread.h"
-#include "u_GlobalLanguageManager.h"
-#include "u_Synchronizer.h"
+#include "window/main_form.h"
+#include "config/config.h"
+#include "server_link/soc_thread.h"
+#include "localization/global_language_manager.h"
+#include "framework/synchronizer.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+#include "language_chooser.h"
+
+#include <QComboBox>
+
+#include "config/config.h"
+#include "localization/gnugettext.h"
+#include "localization/global_language_manager.h"
+#include "utils/utils.h"
+
+void ApplyStoredLanguage() {
+  const ILanguageManagerPtr manager = GetGlobalLanguageManager();
+  if (!manager) return;
+  int index = 0;
+  if (manager->GetLanguageList()->FindCode(GUIConf.Lang, index)) manager->SetCurrentIndex(index);
+}
+
+void ConnectLanguageChooser(QComboBox* cbbLang) {
+  cbbLang->setInsertPolicy(QComboBox::NoInsert);
+  // activated comes from the user only: never from filling the box or setting its selection.
+  QObject::connect(cbbLang, &QComboBox::activated, cbbLang, [](int index) { cbbLangChange(index); });
+}
+
+void FillLanguageChooser(QComboBox* cbbLang) {
+  cbbLang->clear();
+  const ILanguageManagerPtr manager = GetGlobalLanguageManager();
+  if (!manager) return;
+  const int count = manager->GetLanguageList()->GetCount();
+  for (int i = 0; i < count; ++i) cbbLang->addItem(manager->GetLanguageName(i));
+  cbbLang->setCurrentIndex(manager->GetCurrentIndex());
+}
+
+void cbbLangChange(int sel) {
+  const ILanguageManagerPtr manager = GetGlobalLanguageManager();
+  if (!manager) return;
+  const ILanguageListStaticPtr list = manager->GetLanguageList();
+  if (sel < 0 || sel >= list->GetCount()) return;
+  if (sel == manager->GetCurrentIndex()) return;
+  const QString code = list->GetCode(sel);
+  if (code == GUIConf.Lang) return;
+  GUIConf.Lang = code;
+  ShowMessageBox(Translate("Changes will take effect after restarting the program."),
+                 TranslateResourceString("Information"));
+}

@@ -1,0 +1,377 @@
+#include "monitor_page.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "clipboard.h"
+#include "config/config.h"
+#include "grid_columns.h"
+#include "localization/gnugettext.h"
+#include "resources/resources.h"
+#include "server_link/link_commands_interface.h"
+#include "url_grid_delegate.h"
+#include "url_list_model.h"
+
+namespace {
+
+constexpr int kRowHeight = 16;
+
+// A grid whose selection always holds one whole row: a Ctrl-click or Ctrl+Space must not leave
+// it without one.
+class TUrlGridView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+      flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+  }
+};
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& hint,
+                        const QString& icon, QSize size) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(hint);
+  button->setAccessibleName(hint);
+  button->setIcon(QIcon(icon));
+  button->setIconSize(QSize(16, 16));
+  button->setFixedSize(size);
+  return button;
+}
+
+}  // namespace
+
+TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(parent), FLink(link) {
+  InitResources();
+  setObjectName(QStringLiteral("tsMonitor"));
+  FModel = new TUrlListModel(this);
+  BuildGrid();
+  BuildButtons();
+  BuildMenu();
+
+  lblLang = new QLabel(N_("Language:"), this);
+  lblLang->setObjectName(QStringLiteral("lblLang"));
+  cbbLang = new QComboBox(this);
+  cbbLang->setObjectName(QStringLiteral("cbbLang"));
+  cbbLang->setEditable(true);
+  cbbLang->setAccessibleName(N_("Language:"));
+  lblLang->setBuddy(cbbLang);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(2);
+  bottom->addWidget(sbUrlStart);
+  bottom->addWidget(sbURLPause);
+  bottom->addWidget(sbURLClear);
+  bottom->addStretch(1);
+  bottom->addWidget(lblLang);
+  bottom->addWidget(cbbLang);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(URLGrid, 1);
+  layout->addLayout(bottom);
+
+  setTabOrder(URLGrid, sbUrlStart);
+  setTabOrder(sbUrlStart, sbURLPause);
+  setTabOrder(sbURLPause, sbURLClear);
+  setTabOrder(sbURLClear, cbbLang);
+
+  SelectRow(0);  // at start the blank first row is the selected one
+}
+
+TMonitorPage::~TMonitorPage() = default;
+
+void TMonitorPage::BuildGrid() {
+  URLGrid = new TUrlGridView(this);
+  URLGrid->setObjectName(QStringLiteral("URLGrid"));
+  URLGrid->setAccessibleName(N_("Monitor"));
+  URLGrid->setHorizontalHeader(new TUrlGridHeader(FModel, URLGrid));
+  URLGrid->setModel(FModel);
+  URLGrid->setItemDelegate(new TUrlGridDelegate(FModel, URLGrid));
+  URLGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  URLGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  URLGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  URLGrid->setShowGrid(true);
+  URLGrid->setWordWrap(false);
+  URLGrid->setCornerButtonEnabled(false);
+  URLGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  URLGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  URLGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  // The view scrolls to a new current row once per turn of the event loop instead of on every
+  // change: a flood of requests moves the selection hundreds of times between two paints.
+  URLGrid->setAutoScroll(false);
+  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TMonitorPage::ScheduleScrollToCurrent);
+
+  QHeaderView* rows = URLGrid->verticalHeader();
+  rows->hide();
+  rows->setMinimumSectionSize(kRowHeight);
+  rows->setDefaultSectionSize(kRowHeight);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+
+  QHeaderView* titles = URLGrid->horizontalHeader();
+  titles->setSectionResizeMode(QHeaderView::Interactive);
+  titles->setStretchLastSection(false);
+  titles->setMinimumSectionSize(1);
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    titles->resizeSection(c, TUrlListModel::kDesignColumnWidths[c]);
+
+  URLGrid->setMouseTracking(true);
+  URLGrid->viewport()->setMouseTracking(true);
+  URLGrid->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+  URLGrid->viewport()->installEventFilter(this);
+  titles->setMouseTracking(true);
+  titles->viewport()->setMouseTracking(true);
+  titles->viewport()->installEventFilter(this);
+}
+
+void TMonitorPage::BuildButtons() {
+  sbUrlStart = MakeButton(this, "sbUrlStart", N_("Start"),
+                          QStringLiteral(":/icons/monitor_start.svg"), QSize(25, 24));
+  sbURLPause = MakeButton(this, "sbURLPause", N_("Pause"),
+                          QStringLiteral(":/icons/monitor_pause.svg"), QSize(25, 24));
+  sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"),
+                          QStringLiteral(":/icons/monitor_clear.svg"), QSize(24, 24));
+  sbUrlStart->setCheckable(true);
+  sbURLPause->setCheckable(true);
+  StartPauseGroup = new QButtonGroup(this);
+  StartPauseGroup->setExclusive(true);
+  StartPauseGroup->addButton(sbUrlStart);
+  StartPauseGroup->addButton(sbURLPause);
+  sbUrlStart->setChecked(true);
+
+  connect(sbUrlStart, &QToolButton::clicked, this, &TMonitorPage::sbUrlStartClick);
+  connect(sbURLPause, &QToolButton::clicked, this, &TMonitorPage::sbURLPauseClick);
+  connect(sbURLClear, &QToolButton::clicked, this, &TMonitorPage::sbURLClearClick);
+}
+
+void TMonitorPage::BuildMenu() {
+  pmMonitor = new QMenu(this);
+  pmMonitor->setObjectName(QStringLiteral("pmMonitor"));
+  miCopyUrl = pmMonitor->addAction(N_("Copy URL"));
+  miCopyUrl->setObjectName(QStringLiteral("miCopyUrl"));
+  miCopyFilePath = pmMonitor->addAction(N_("Copy File Path"));
+  miCopyFilePath->setObjectName(QStringLiteral("miCopyFilePath"));
+  miCopyFilePath->setEnabled(false);
+  pmMonitor->addSeparator();
+  miShowUrlInHint = pmMonitor->addAction(N_("Show URL in hint"));
+  miShowUrlInHint->setObjectName(QStringLiteral("miShowUrlInHint"));
+  miShowUrlInHint->setCheckable(true);
+  miShowFilePathInHint = pmMonitor->addAction(N_("Show File Path in hint"));
+  miShowFilePathInHint->setObjectName(QStringLiteral("miShowFilePathInHint"));
+  miShowFilePathInHint->setCheckable(true);
+
+  connect(miCopyUrl, &QAction::triggered, this, &TMonitorPage::miCopyUrlClick);
+  connect(miCopyFilePath, &QAction::triggered, this, &TMonitorPage::miCopyFilePathClick);
+  connect(miShowUrlInHint, &QAction::triggered, this, &TMonitorPage::miShowUrlInHintClick);
+  connect(miShowFilePathInHint, &QAction::triggered, this,
+          &TMonitorPage::miShowFilePathInHintClick);
+}
+
+bool TMonitorPage::UrlClearing() const { return FModel->UrlClearing(); }
+
+void TMonitorPage::SetHintOptions(bool url, bool file) {
+  miShowUrlInHint->setChecked(url);
+  miShowFilePathInHint->setChecked(file);
+}
+
+int TMonitorPage::SelectedRow() const {
+  const QModelIndex current = URLGrid->selectionModel()->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TMonitorPage::SelectRow(int row) {
+  if (row < 0 || row >= FModel->DataRowCount()) return;
+  const int column = std::max(URLGrid->selectionModel()->currentIndex().column(), 0);
+  const QModelIndex index = FModel->index(row, column);
+  URLGrid->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ScheduleScrollToCurrent();  // selecting a row brings it into view
+}
+
+void TMonitorPage::ScheduleScrollToCurrent() {
+  if (FScrollPending) return;
+  FScrollPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FScrollPending = false;
+        const QModelIndex current = URLGrid->selectionModel()->currentIndex();
+        if (current.isValid()) URLGrid->scrollTo(current);
+      },
+      Qt::QueuedConnection);
+}
+
+void TMonitorPage::HandleUrlData(TSocThread* /*sender*/, const TUrlData* data) {
+  if (data == nullptr) return;
+  SelectRow(FModel->HandleUrlData(*data, SelectedRow(), GUIConf.ReqBufLen));
+}
+
+void TMonitorPage::sbUrlStartClick() {
+  if (FLink != nullptr) FLink->StartMonitor();
+}
+
+void TMonitorPage::sbURLPauseClick() {
+  if (FLink != nullptr) FLink->StopMonitor();
+}
+
+void TMonitorPage::sbURLClearClick() {
+  // The window paints nothing until the list is empty, then once.
+  QWidget* top = window();
+  const bool updates = top->updatesEnabled();
+  top->setUpdatesEnabled(false);
+  SelectRow(FModel->ClearList());
+  top->setUpdatesEnabled(updates);
+  URLGrid->viewport()->update();
+}
+
+void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
+  SelectRow(FModel->TrimToBound(reqBufLen, SelectedRow()));
+}
+
+void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {
+  QList<int> design(TUrlListModel::kDesignColumnWidths.begin(),
+                    TUrlListModel::kDesignColumnWidths.end());
+  const QList<int> widths = StartColumnWidths(design, stored);
+  for (int c = 0; c < widths.size(); ++c) URLGrid->setColumnWidth(c, widths[c]);
+}
+
+QList<std::int32_t> TMonitorPage::StoredColumnWidths() const {
+  QList<std::int32_t> widths;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << URLGrid->columnWidth(c);
+  return widths;
+}
+
+void TMonitorPage::FitUrlColumn() {
+  QList<int> widths;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << URLGrid->columnWidth(c);
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid);
+  URLGrid->setColumnWidth(TUrlListModel::colUrl, UrlColumnWidth(URLGrid->width(), widths,
+                                                                TUrlListModel::colUrl, scrollBar));
+}
+
+void TMonitorPage::URLGridMouseMove(const QPoint& pos) {
+  const QModelIndex index = URLGrid->indexAt(pos);
+  HintAt(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+}
+
+void TMonitorPage::HintAt(int row, int column) {
+  if (!GUIConf.ShowUrlHint && !GUIConf.ShowFileNameHint) return;
+  if (row < 0 || column != TUrlListModel::colUrl) {
+    SetHintText(QString());
+    return;
+  }
+  if (row == FUrlHintRow) return;
+  QToolTip::hideText();
+  FUrlHintRow = row;
+  SetHintText(FModel->HintText(row, GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint));
+}
+
+void TMonitorPage::SetHintText(const QString& text) { FHintText = text; }
+
+bool TMonitorPage::ShowHint(const QPoint& globalPos) {
+  if (FHintText.isEmpty()) {
+    QToolTip::hideText();
+    return false;
+  }
+  // The text comes from the server: shown character for character, never as markup.
+  QToolTip::showText(globalPos, Qt::convertFromPlainText(FHintText, Qt::WhiteSpacePre),
+                     URLGrid->viewport(), QRect(), kHintShowMs);
+  return true;
+}
+
+void TMonitorPage::URLGridMouseDown(Qt::MouseButton button, const QPoint& pos) {
+  if (button != Qt::RightButton) return;
+  const QModelIndex index = URLGrid->indexAt(pos);
+  MouseDownAt(index.isValid() ? index.row() : -1);
+}
+
+void TMonitorPage::MouseDownAt(int row) {
+  const TURLDataInfo* info = FModel->Info(row);
+  miCopyFilePath->setEnabled(info != nullptr && !info->FilePath.isEmpty());
+  if (row >= 0 && !GetSelectedUrl().isEmpty()) {
+    SelectRow(row);
+    pmMonitor->popup(QCursor::pos());
+  }
+}
+
+QString TMonitorPage::GetSelectedUrl() const {
+  const int row = SelectedRow();
+  return row < 0 ? QString() : FModel->CellText(row, TUrlListModel::colUrl);
+}
+
+void TMonitorPage::miCopyUrlClick() {
+  const QString url = GetSelectedUrl();
+  if (!url.isEmpty()) CopyTextToClipboard(url);
+}
+
+void TMonitorPage::miCopyFilePathClick() {
+  const TURLDataInfo* info = FModel->Info(SelectedRow());
+  if (info != nullptr && !info->FilePath.isEmpty()) CopyTextToClipboard(info->FilePath);
+}
+
+void TMonitorPage::miShowUrlInHintClick() {
+  GUIConf.ShowUrlHint = miShowUrlInHint->isChecked();
+  SetHintText(QString());
+}
+
+void TMonitorPage::miShowFilePathInHintClick() {
+  GUIConf.ShowFileNameHint = miShowFilePathInHint->isChecked();
+  SetHintText(QString());
+}
+
+bool TMonitorPage::eventFilter(QObject* watched, QEvent* event) {
+  const bool onGrid = watched == URLGrid->viewport();
+  const bool onTitles = watched == URLGrid->horizontalHeader()->viewport();
+  if (!onGrid && !onTitles) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (onGrid)
+        URLGridMouseMove(pos);
+      else
+        HintAt(-1, URLGrid->horizontalHeader()->logicalIndexAt(pos));
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton) return false;
+      if (onGrid)
+        URLGridMouseDown(Qt::RightButton, mouse->position().toPoint());
+      else
+        MouseDownAt(-1);
+      return true;  // the right button selects only through the menu rule
+    }
+    case QEvent::ToolTip:
+      if (onGrid) {
+        ShowHint(static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}

@@ -1,0 +1,73 @@
+#include "url_grid_delegate.h"
+
+#include <QPainter>
+
+#include "url_list_model.h"
+
+namespace {
+
+// Text with its top at y, clipped to clip; the text is never read as markup.
+void DrawCellText(QPainter* painter, const QRect& clip, QPoint topLeft, const QString& text) {
+  painter->save();
+  painter->setClipRect(clip, Qt::IntersectClip);
+  painter->drawText(QPoint(topLeft.x(), topLeft.y() + painter->fontMetrics().ascent()), text);
+  painter->restore();
+}
+
+}  // namespace
+
+QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight) {
+  const int right = cell.x() + cell.width();  // first pixel past the cell
+  const int x = alignment.testFlag(Qt::AlignRight) ? right - textWidth - 2 : cell.x() + 2;
+  return QPoint(x, cell.y() + (cell.height() - textHeight) / 2);
+}
+
+TUrlGridDelegate::TUrlGridDelegate(const TUrlListModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), FModel(model) {}
+
+void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  if (FModel->UrlClearing()) return;
+  const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+  const TRowColors colors = FModel->Colors(index.row(), selected);
+  const QString text = FModel->CellText(index.row(), index.column());
+  const QRect cell = option.rect;
+  painter->fillRect(cell, colors.Background);
+  if (text.isEmpty()) return;
+  painter->setFont(option.font);
+  painter->setPen(colors.Text);
+  const QFontMetrics metrics(option.font);
+  const auto alignment = FModel->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
+  const QPoint at =
+      CellTextTopLeft(cell, alignment, metrics.horizontalAdvance(text), metrics.height());
+  DrawCellText(painter, cell.adjusted(0, 0, -2, 0), at, text);
+}
+
+TUrlGridHeader::TUrlGridHeader(const TUrlListModel* model, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), FModel(model) {
+  setFixedHeight(kHeight);
+  setHighlightSections(false);
+  setSectionsClickable(false);
+  setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// The table asks for this on every layout; measuring the titles each time would cost a text
+// layout per column per event under heavy traffic, and only the height is used.
+QSize TUrlGridHeader::sizeHint() const { return QSize(length(), kHeight); }
+
+void TUrlGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (FModel->UrlClearing() || !rect.isValid()) return;
+  const TRowColors colors = FModel->Colors(-1, false);  // black on the window colour
+  painter->save();
+  painter->fillRect(rect, colors.Background);
+  // A line under the titles, none between them.
+  painter->setPen(palette().color(QPalette::Mid));
+  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+  const QString text = FModel->Title(logicalIndex);
+  painter->setFont(font());
+  painter->setPen(colors.Text);
+  const QFontMetrics metrics(font());
+  const int y = rect.y() + (rect.height() - metrics.height()) / 2;
+  DrawCellText(painter, rect, QPoint(rect.x() + 1, y), text);
+  painter->restore();
+}

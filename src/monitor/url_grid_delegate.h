@@ -1,0 +1,36 @@
+#pragma once
+// Painting of the monitor list: the data cells (TUrlGridDelegate) and the title row
+// (TUrlGridHeader). Nothing is painted while the list is being cleared.
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+class TUrlListModel;
+
+class TUrlGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  TUrlGridDelegate(const TUrlListModel* model, QObject* parent = nullptr);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+ private:
+  const TUrlListModel* FModel;
+};
+
+class TUrlGridHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 16;
+  TUrlGridHeader(const TUrlListModel* model, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+ private:
+  const TUrlListModel* FModel;
+};
+
+// Where a cell's text goes: right-aligned text ends 2 px left of the right edge, other text
+// starts 2 px right of the left edge; vertically centred, the division truncating.
+QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight);

@@ -1,0 +1,58 @@
+#pragma once
+// How one request shows in the monitor list: outcome, response text, byte columns, colours.
+// No widgets here, so the rules can be checked on their own.
+#include <QColor>
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+#include "url_data_info.h"
+#include "server_link/wire/wire_records.h"
+
+// The request failed: no HTTP answer, an HTTP error, or a socket error.
+bool IsError(const TUrlData& data);
+bool IsError(std::uint16_t httpCode, std::uint32_t errorCode);
+
+// The Response cell of a finished row.
+QString ResponseText(const TUrlData& data);
+
+// A byte count as plain digits, no grouping, all 64 bits.
+QString ByteCountText(std::uint64_t count);
+// Inet + Cache as plain digits. The sum of two 64-bit counts can pass 2^64; it is computed in
+// 128 bits so the column always shows the true total.
+QString TotalBytesText(std::uint64_t inetBytes, std::uint64_t cacheBytes);
+
+// Background of a finished row by where its bytes came from.
+QColor FinishedRowColor(bool fromInet, bool fromCache);
+
+// What a data row looks like, first match wins (selection first).
+enum class TRowLook {
+  Selected,
+  Blank,  // no record: the blank first row of an empty list
+  Error,
+  FinishedBoth,
+  FinishedInet,
+  FinishedCache,
+  FinishedNone,
+  InProgress,
+  Count
+};
+inline constexpr int kRowLookCount = static_cast<int>(TRowLook::Count);
+
+TRowLook RowLook(const TURLDataInfo* info, bool selected);
+
+struct TRowColors {
+  QColor Text;
+  QColor Background;
+};
+using TRowColorTable = std::array<TRowColors, kRowLookCount>;
+
+// The whole table; windowColor is the platform's colour of list and edit backgrounds.
+TRowColorTable MakeRowColorTable(const QColor& windowColor);
+
+// The separator the locale puts between hours and minutes (":" when it shows none).
+QString TimeSeparator(const QLocale& locale);
+// Seconds since midnight as "HH:mm:ss" (24-hour clock, two digits each) with the given separator.
+QString TimeText(int secondsOfDay, const QString& separator);

@@ -1,0 +1,10 @@
+#include "masked_edit.h"
+
+TMaskedEdit::TMaskedEdit(QWidget* parent) : QLineEdit(parent) {
+  setInputMask(QStringLiteral("99999; "));
+}
+
+QString TMaskedEdit::MaskedText() const {
+  // With a mask and normal echo, the displayed text is every position, blanks included.
+  return displayText();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// A port box: five optional digits, an empty position reads as a blank.
+#include <QLineEdit>
+
+// QLineEdit::text() drops the blanks of a mask ("12 34" reads "1234"), so the five-position
+// text, blanks included, is read with MaskedText().
+class TMaskedEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TMaskedEdit(QWidget* parent = nullptr);
+  QString MaskedText() const;  // e.g. "8080 " after 8080 was typed from the left
+};

@@ -1,0 +1,403 @@
+#include "options_page.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "config/config.h"
+#include "localization/gnugettext.h"
+#include "resources/resources.h"
+#include "server_link/wire/wire_records.h"
+
+namespace {
+
+constexpr int kServerAddrMaxLength = 15;
+const QColor kSectionColor(0, 0, 128);  // navy
+const QColor kNoteColor(Qt::red);
+
+// Captions are built in English (marked with N_) and translated with the whole window.
+QLabel* NewLabel(const char* name, const QString& english, QWidget* parent) {
+  auto* label = new QLabel(english, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A caption label beside its box: right-aligned, and the box's name for screen readers.
+QLabel* NewBoxLabel(const char* name, const QString& english, QWidget* box, QWidget* parent) {
+  QLabel* label = NewLabel(name, english, parent);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setBuddy(box);
+  box->setAccessibleName(label->text());
+  return label;
+}
+
+QCheckBox* NewCheckBox(const char* name, const QString& english, QWidget* parent) {
+  auto* box = new QCheckBox(english, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+template <typename Edit>
+Edit* NewEdit(const char* name, QWidget* parent) {
+  auto* edit = new Edit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+// A section of the server group: its caption in bold navy, then a line to the right edge.
+QHBoxLayout* SectionHeader(QLabel* caption, QWidget* parent) {
+  QPalette palette = caption->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::WindowText, kSectionColor);
+  caption->setPalette(palette);
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  auto* row = new QHBoxLayout;
+  row->addWidget(caption);
+  row->addWidget(line, 1);
+  return row;
+}
+
+}  // namespace
+
+// The box's text as the logic reads it: the five positions of a port box, blanks included.
+QString BoxText(QLineEdit* box) {
+  if (auto* masked = qobject_cast<TMaskedEdit*>(box)) return masked->MaskedText();
+  return box->text();
+}
+
+TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent)
+    : QWidget(parent), FServerOptions(link), FClientSettings(GUIConf) {
+  InitResources();
+  setObjectName(QStringLiteral("tsOptions"));
+  BuildInterfaceGroup();
+  BuildServerGroup();
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(gbInterface);
+  page->addWidget(gbServerOptions);
+  page->addStretch(1);
+  SetTabOrder();
+  ApplyFonts();
+  ShowControls(FServerOptions.Controls(), true);
+  gbServerOptions->setEnabled(false);
+  ConnectHandlers();
+}
+
+void TOptionsPage::BuildInterfaceGroup() {
+  gbInterface = new QGroupBox(N_(" Vantoview settings "), this);
+  gbInterface->setObjectName(QStringLiteral("gbInterface"));
+
+  edtGUIServerAddr = NewEdit<QLineEdit>("edtGUIServerAddr", gbInterface);
+  edtGUIServerAddr->setMaxLength(kServerAddrMaxLength);
+  Label26 = NewBoxLabel("Label26", N_("Vantorix IP:"), edtGUIServerAddr, gbInterface);
+  edtServerGUIPort = NewEdit<TMaskedEdit>("edtServerGUIPort", gbInterface);
+  Label27 = NewBoxLabel("Label27", N_("Vantorix GUI Port:"), edtServerGUIPort, gbInterface);
+  edtOptReqBufLen = NewEdit<QLineEdit>("edtOptReqBufLen", gbInterface);
+  edtOptReqBufLen->setText(QStringLiteral("10000"));
+  lblOptReqBufLen =
+      NewBoxLabel("lblOptReqBufLen", N_("Max lines count in Monitor:"), edtOptReqBufLen, gbInterface);
+  chbAlwaysOnTop = NewCheckBox("chbAlwaysOnTop", N_("Stay on top"), gbInterface);
+
+  auto* grid = new QGridLayout(gbInterface);
+  grid->addWidget(Label26, 0, 0);
+  grid->addWidget(edtGUIServerAddr, 0, 1);
+  grid->addWidget(Label27, 1, 0);
+  grid->addWidget(edtServerGUIPort, 1, 1);
+  grid->addWidget(lblOptReqBufLen, 2, 0);
+  grid->addWidget(edtOptReqBufLen, 2, 1);
+  grid->addWidget(chbAlwaysOnTop, 3, 1);
+  grid->setColumnStretch(2, 1);
+}
+
+void TOptionsPage::BuildServerGroup() {
+  gbServerOptions = new QGroupBox(N_(" Vantorix settings "), this);
+  gbServerOptions->setObjectName(QStringLiteral("gbServerOptions"));
+  QWidget* g = gbServerOptions;
+
+  lblConnection = NewLabel("lblConnection", N_("Connection"), g);
+  lblRetrievingData = NewLabel("lblRetrievingData", N_("Retrieving data"), g);
+  lblCache = NewLabel("lblCache", N_("Cache"), g);
+
+  btnReload = new QPushButton(QIcon(QStringLiteral(":/icons/reload.svg")), N_("Reload"), g);
+  btnReload->setObjectName(QStringLiteral("btnReload"));
+  btnReload->setToolTip(N_("Get Vantorix settings"));
+  edtServerPort = NewEdit<TMaskedEdit>("edtServerPort", g);
+  Label11 = NewBoxLabel("Label11", N_("Vantorix HTTP(S) Port:"), edtServerPort, g);
+  edtGUIPort = NewEdit<TMaskedEdit>("edtGUIPort", g);
+  Label15 = NewBoxLabel("Label15", N_("Vantorix GUI Port:"), edtGUIPort, g);
+  Label28 = NewLabel("Label28", N_("Settings in this group are applied only after restarting Vantorix"), g);
+  Label28->setWordWrap(true);
+  QPalette notePalette = Label28->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    notePalette.setColor(group, QPalette::WindowText, kNoteColor);
+  Label28->setPalette(notePalette);
+
+  chbCacheOnly = NewCheckBox("chbCacheOnly", N_("From Cache Only"), g);
+  chbAnyVer = NewCheckBox("chbAnyVer", N_("Any version [HDD]"), g);
+  trMaxZoom = new QSlider(Qt::Horizontal, g);
+  trMaxZoom->setObjectName(QStringLiteral("trMaxZoom"));
+  trMaxZoom->setRange(0, kMaxZoomLevel);
+  trMaxZoom->setPageStep(8);
+  trMaxZoom->setTickPosition(QSlider::TicksBelow);
+  trMaxZoom->setTickInterval(1);
+  Label21 = NewBoxLabel("Label21", N_("to zoom level"), trMaxZoom, g);
+  lblMaxZoom = NewLabel("lblMaxZoom", N_("off"), g);
+  chbUpdateRoot = NewCheckBox("chbUpdateRoot", N_("Dont update dbRoot"), g);
+
+  edtTileCachePath = NewEdit<QLineEdit>("edtTileCachePath", g);
+  Label23 = NewBoxLabel("Label23", N_("Tile cache path:"), edtTileCachePath, g);
+  edtFileCachePath = NewEdit<QLineEdit>("edtFileCachePath", g);
+  Label24 = NewBoxLabel("Label24", N_("Web cache path:"), edtFileCachePath, g);
+  chbTestTiles = NewCheckBox("chbTestTiles", N_("Test tiles content"), g);
+
+  auto* column = new QVBoxLayout(g);
+
+  column->addLayout(SectionHeader(lblConnection, g));
+  auto* ports = new QGridLayout;
+  ports->addWidget(Label11, 0, 0);
+  ports->addWidget(edtServerPort, 0, 1);
+  ports->addWidget(Label15, 1, 0);
+  ports->addWidget(edtGUIPort, 1, 1);
+  ports->setColumnStretch(2, 1);
+  ports->addWidget(btnReload, 0, 3, Qt::AlignRight | Qt::AlignTop);
+  ports->addWidget(Label28, 2, 0, 1, 4);
+  column->addLayout(ports);
+
+  column->addLayout(SectionHeader(lblRetrievingData, g));
+  column->addWidget(chbCacheOnly);
+  auto* zoom = new QHBoxLayout;
+  zoom->addWidget(chbAnyVer);
+  zoom->addWidget(Label21);
+  zoom->addWidget(trMaxZoom, 1);
+  zoom->addWidget(lblMaxZoom);
+  column->addLayout(zoom);
+  column->addWidget(chbUpdateRoot);
+
+  column->addLayout(SectionHeader(lblCache, g));
+  auto* paths = new QGridLayout;
+  paths->addWidget(Label23, 0, 0);
+  paths->addWidget(edtTileCachePath, 0, 1);
+  paths->addWidget(Label24, 1, 0);
+  paths->addWidget(edtFileCachePath, 1, 1);
+  paths->setColumnStretch(1, 1);
+  column->addLayout(paths);
+  column->addWidget(chbTestTiles);
+}
+
+void TOptionsPage::SetTabOrder() {
+  const QList<QWidget*> order = {
+      edtGUIServerAddr, edtServerGUIPort, edtOptReqBufLen, chbAlwaysOnTop,   //
+      btnReload,        edtServerPort,    edtGUIPort,      chbCacheOnly,     //
+      chbAnyVer,        trMaxZoom,        chbUpdateRoot,   edtTileCachePath,  //
+      edtFileCachePath, chbTestTiles};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+// Sizes that follow the page's font: the bold section captions, the small note and the width
+// of the zoom label, which fits its widest text so the track bar never jumps.
+void TOptionsPage::ApplyFonts() {
+  QFont bold = font();
+  bold.setBold(true);
+  for (QLabel* caption : {lblConnection, lblRetrievingData, lblCache}) caption->setFont(bold);
+
+  QFont small = font();
+  if (small.pixelSize() > 0)
+    small.setPixelSize(std::max(1, small.pixelSize() - 2));
+  else
+    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 1.5));
+  Label28->setFont(small);
+
+  const QFontMetrics metrics(lblMaxZoom->font());
+  int width = metrics.horizontalAdvance(MaxZoomText(kMaxZoomLevel));
+  width = std::max(width, metrics.horizontalAdvance(MaxZoomText(0)));
+  lblMaxZoom->setFixedWidth(width + metrics.averageCharWidth());
+
+  // Boxes as wide as what they hold, plus room for the frame and the cursor.
+  const QFontMetrics boxMetrics(edtServerPort->font());
+  const int padding = 4 * boxMetrics.averageCharWidth();
+  for (QLineEdit* box : {static_cast<QLineEdit*>(edtServerGUIPort),
+                         static_cast<QLineEdit*>(edtServerPort),
+                         static_cast<QLineEdit*>(edtGUIPort), edtOptReqBufLen})
+    box->setFixedWidth(boxMetrics.horizontalAdvance(QStringLiteral("0000000")) + padding);
+  edtGUIServerAddr->setFixedWidth(
+      boxMetrics.horizontalAdvance(QStringLiteral("000.000.000.000")) + padding);
+}
+
+void TOptionsPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ApplyFonts();
+}
+
+void TOptionsPage::ConnectHandlers() {
+  OnFocusOut(edtGUIServerAddr, [this] { edtGUITextOptionChanged(edtGUIServerAddr); });
+  OnFocusOut(edtServerGUIPort, [this] { edtGUITextOptionChanged(edtServerGUIPort); });
+  OnFocusOut(edtOptReqBufLen, [this] { edtReqBufLenExit(); });
+  // A longer stored address was let in whole; what the user shortens stays shortened.
+  connect(edtGUIServerAddr, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (edtGUIServerAddr->maxLength() > kServerAddrMaxLength)
+      edtGUIServerAddr->setMaxLength(std::max<int>(kServerAddrMaxLength, text.size()));
+  });
+
+  // Each server box and check box with the option it stands for, and the caption that names
+  // a box in its messages.
+  const struct {
+    QLineEdit* Box;
+    TServerTextBox Option;
+    QLabel* Caption;
+  } textBoxes[] = {
+      {edtServerPort, TServerTextBox::ServerPort, Label11},
+      {edtGUIPort, TServerTextBox::GuiPort, Label15},
+      {edtTileCachePath, TServerTextBox::TileCachePath, Label23},
+      {edtFileCachePath, TServerTextBox::FileCachePath, Label24},
+  };
+  for (const auto& [box, option, caption] : textBoxes) {
+    OnFocusOut(box, [this, box, option, caption] { editOptionChanged(box, option, caption); });
+    connect(box, &QLineEdit::textChanged, this,
+            [this, box, option] { editSetChangeFlag(box, option); });
+  }
+  const struct {
+    QCheckBox* Box;
+    TServerCheckBox Option;
+  } checkBoxes[] = {
+      {chbCacheOnly, TServerCheckBox::CacheOnly},
+      {chbAnyVer, TServerCheckBox::AnyVersion},
+      {chbUpdateRoot, TServerCheckBox::UpdateRoot},
+      {chbTestTiles, TServerCheckBox::TestTiles},
+  };
+  for (const auto& [box, option] : checkBoxes)
+    connect(box, &QCheckBox::clicked, this, [this, box, option] { checkOptionChanged(box, option); });
+
+  connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);
+  connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
+  connect(chbAlwaysOnTop, &QCheckBox::clicked, this, &TOptionsPage::chbAlwaysOnTopClick);
+}
+
+void TOptionsPage::OnFocusOut(QWidget* box, std::function<void()> onLeave) {
+  FLeaveHandlers.emplace_back(box, std::move(onLeave));
+  box->installEventFilter(this);
+}
+
+bool TOptionsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::FocusOut) return QWidget::eventFilter(watched, event);
+  // Only leaving the box counts: not the window losing activation, nor a popup opening.
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+  if (FInFocusOut) return false;
+  const auto handler = std::find_if(FLeaveHandlers.begin(), FLeaveHandlers.end(),
+                                    [watched](const auto& entry) { return entry.first == watched; });
+  if (handler == FLeaveHandlers.end()) return false;
+  FInFocusOut = true;
+  handler->second();
+  FInFocusOut = false;
+  return false;
+}
+
+void TOptionsPage::LoadClientSettings() {
+  const TClientSettingsTexts texts = FClientSettings.StartTexts();
+  SetServerAddrText(texts.ServerAddr);
+  edtServerGUIPort->setText(texts.GUIPort);
+  edtOptReqBufLen->setText(texts.ReqBufLen);
+  chbAlwaysOnTop->setChecked(texts.OnTop);
+}
+
+// The box takes at most 15 characters from the user, but shows a longer stored address
+// whole, so that leaving the box never cuts it.
+void TOptionsPage::SetServerAddrText(const QString& text) {
+  edtGUIServerAddr->setMaxLength(std::max<int>(kServerAddrMaxLength, text.size()));
+  edtGUIServerAddr->setText(text);
+}
+
+void TOptionsPage::edtGUITextOptionChanged(QObject* sender) {
+  if (sender == edtGUIServerAddr) {
+    const QString shown = FClientSettings.LeaveServerAddr(Label26->text(), edtGUIServerAddr->text());
+    if (shown != edtGUIServerAddr->text()) SetServerAddrText(shown);
+  } else if (sender == edtServerGUIPort) {
+    const QString typed = edtServerGUIPort->MaskedText();
+    const QString shown = FClientSettings.LeaveGUIPort(Label27->text(), typed);
+    if (shown != typed) edtServerGUIPort->setText(shown);
+  }
+}
+
+void TOptionsPage::edtReqBufLenExit() {
+  emit reqBufLenChanged(FClientSettings.LeaveReqBufLen(edtOptReqBufLen->text()));
+}
+
+void TOptionsPage::chbAlwaysOnTopClick(bool checked) {
+  FClientSettings.SetOnTop(checked);
+  emit alwaysOnTopChanged(checked);
+}
+
+void TOptionsPage::editSetChangeFlag(QLineEdit* box, TServerTextBox option) {
+  if (FServerOptions.Updating()) return;
+  FServerOptions.EditSetChangeFlag(option, BoxText(box));
+}
+
+void TOptionsPage::editOptionChanged(QLineEdit* box, TServerTextBox option, QLabel* caption) {
+  const TServerOptionsControls before = FServerOptions.Controls();
+  FServerOptions.EditOptionChanged(option, BoxText(box), caption->text());
+  ShowControls(before, false);
+}
+
+void TOptionsPage::checkOptionChanged(QCheckBox* box, TServerCheckBox option) {
+  if (FServerOptions.Updating()) return;
+  const TServerOptionsControls before = FServerOptions.Controls();
+  FServerOptions.CheckOptionChanged(option, box->isChecked());
+  ShowControls(before, false);
+}
+
+void TOptionsPage::trMaxZoomChange(int position) {
+  if (FServerOptions.Updating()) return;
+  const TServerOptionsControls before = FServerOptions.Controls();
+  FServerOptions.MaxZoomChange(position);
+  ShowControls(before, false);
+}
+
+void TOptionsPage::btnReloadClick() { FServerOptions.Reload(); }
+
+void TOptionsPage::HandleOptions(TSocThread*, const TServerConfig* config) {
+  if (config == nullptr) return;
+  FServerOptions.HandleOptions(*config);
+  ShowControls(FServerOptions.Controls(), true);
+}
+
+void TOptionsPage::CommitPendingMaxZoom() { FServerOptions.CommitPendingMaxZoom(); }
+
+void TOptionsPage::SetServerGroupEnabled(bool enabled) {
+  if (gbServerOptions->isEnabled() != enabled) gbServerOptions->setEnabled(enabled);
+}
+
+void TOptionsPage::ShowControls(const TServerOptionsControls& before, bool all) {
+  TServerOptionsLogic::TUpdatingScope updating(FServerOptions);
+  const TServerOptionsControls& now = FServerOptions.Controls();
+  const auto text = [all](QLineEdit* box, const QString& was, const QString& is) {
+    if ((all || was != is) && BoxText(box) != is) box->setText(is);
+  };
+  const auto check = [all](QCheckBox* box, bool was, bool is) {
+    if (all || was != is) box->setChecked(is);
+  };
+  text(edtServerPort, before.ServerPort, now.ServerPort);
+  text(edtGUIPort, before.GuiPort, now.GuiPort);
+  text(edtTileCachePath, before.TileCachePath, now.TileCachePath);
+  text(edtFileCachePath, before.FileCachePath, now.FileCachePath);
+  check(chbCacheOnly, before.CacheOnly, now.CacheOnly);
+  check(chbUpdateRoot, before.DontUpdateRoot, now.DontUpdateRoot);
+  check(chbAnyVer, before.AnyVersion, now.AnyVersion);
+  check(chbTestTiles, before.TestTiles, now.TestTiles);
+  if (all || before.DontUpdateRootEnabled != now.DontUpdateRootEnabled)
+    chbUpdateRoot->setEnabled(now.DontUpdateRootEnabled);
+  if (all || before.MaxZoom != now.MaxZoom) trMaxZoom->setValue(now.MaxZoom);
+  if (all || before.MaxZoomLabel != now.MaxZoomLabel) lblMaxZoom->setText(now.MaxZoomLabel);
+}

@@ -1,0 +1,14 @@
+#include "soc_thread_commands.h"
+
+#include "soc_thread.h"
+
+void TSocThreadCommands::SetTextOption(const std::string& name, const std::string& value) {
+  FLink->SetTextOption(name, value);
+}
+void TSocThreadCommands::SetCheckOption(const std::string& name, bool flag) {
+  FLink->SetCheckOption(name, flag);
+}
+void TSocThreadCommands::RequestOptions() { FLink->RequestOptions(); }
+void TSocThreadCommands::ClearOptionsReceived() { FLink->OptionsReceived = false; }
+void TSocThreadCommands::StartMonitor() { FLink->StartMonitor(); }
+void TSocThreadCommands::StopMonitor() { FLink->StopMonitor(); }

@@ -1,0 +1,228 @@
+#include "main_form.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "config/config.h"
+#include "language_ui/language_chooser.h"
+#include "language_ui/translate_component.h"
+#include "localization/gnugettext.h"
+#include "monitor/monitor_page.h"
+#include "options/options_page.h"
+#include "resources/resources.h"
+#include "server_link/soc_thread.h"
+#include "server_link/soc_thread_commands.h"
+
+namespace {
+
+QFont FormFont() {
+  // Tahoma at 12 px where the system has it; otherwise the closest sans font.
+  // Liberation Sans keeps close to Tahoma's narrow figures, so the design's column widths hold.
+  QFont font(QStringLiteral("Tahoma"));
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(12);
+  return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  // Every caption is built in English and translated by the one pass below, once the stored
+  // language is in use.
+  ApplyStoredLanguage();
+  BuildForm();
+  TranslateComponent(this);
+  FormCreate();
+}
+
+void TForm1::BuildForm() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(DesignCaption());
+  InitResources();
+  setWindowIcon(QIcon(QStringLiteral(":/icons/vantoview.svg")));
+  setFont(FormFont());
+  resize(kDesignClientWidth, kDesignClientHeight);
+
+  LinkThread = new TSocThread(this, GUIConf.ServerAddr.toStdString(), GUIConf.GUIPort);
+  FLinkCommands = std::make_unique<TSocThreadCommands>(LinkThread);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  tsMonitor = new TMonitorPage(FLinkCommands.get(), PageControl1);
+  tsOptions = new TOptionsPage(FLinkCommands.get(), PageControl1);
+  PageControl1->addTab(tsMonitor, N_("Monitor"));
+  PageControl1->addTab(tsOptions, N_("Options"));
+  setCentralWidget(PageControl1);
+
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setSizeGripEnabled(true);
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panel->setTextFormat(Qt::PlainText);
+    // The design widths, grown only where a wider font would cut the text.
+    panel->setMinimumWidth(kStatusPanelWidths[i]);
+    panel->setAlignment((i == kStatusPanelCount - 1 ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(panel);
+    StatusPanels[i] = panel;
+  }
+  setStatusBar(bar);
+
+  connect(tsOptions, &TOptionsPage::alwaysOnTopChanged, this, &TForm1::ApplyStayOnTop);
+  connect(tsOptions, &TOptionsPage::reqBufLenChanged, tsMonitor, &TMonitorPage::ApplyReqBufLen);
+  ConnectLanguageChooser(tsMonitor->cbbLang);
+  // The grid gets its final width only after the window's layout has run.
+  tsMonitor->URLGrid->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+  // Hints stay up for 10 s without a setting: that is Qt's own tool tip time for short texts,
+  // and the monitor's hint asks for it explicitly.
+  PollTimer = new QTimer(this);
+  PollTimer->setObjectName(QStringLiteral("PollTimer"));
+  PollTimer->setInterval(1000);
+  PollTimer->setSingleShot(true);  // restarted at the end of every tick: ticks never pile up
+  connect(PollTimer, &QTimer::timeout, this, &TForm1::PollTick);
+
+  tsOptions->LoadClientSettings();
+
+  if (GUIConf.Width != 0 && GUIConf.Height != 0) {
+    move(GUIConf.Left, GUIConf.Top);
+    resize(GUIConf.Width, GUIConf.Height);
+  }
+  if (GUIConf.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  if (GUIConf.OnTop) ApplyStayOnTop(true);
+
+  tsMonitor->ApplyStoredColumnWidths(GUIConf.ColumnWidths);
+
+  tsMonitor->SetHintOptions(GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint);
+
+  LinkThread->OnUrlData = [this](TSocThread* sender, const TUrlData* data) {
+    HandleUrlData(sender, data);
+  };
+  LinkThread->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
+    HandleOptions(sender, config);
+  };
+  LinkThread->OnVersion = [this](TSocThread* sender) { HandleVersion(sender); };
+
+  UpdateStatusBar();
+  PageControl1->setCurrentIndex(0);
+  PollTimer->start();
+  LinkThread->start();
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  // The link may be waiting for this thread in a hand-off; Stop() releases it, then joins.
+  LinkThread->Stop();
+  delete LinkThread;
+  LinkThread = nullptr;
+}
+
+void TForm1::FormDestroy() {
+  PollTimer->stop();
+  // Top and Left are the frame's corner, Width and Height the client size: the pair that
+  // move() and resize() take back at the next start. A maximized window keeps its normal place.
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  const QPoint topLeft = normal.topLeft() - (geometry().topLeft() - pos());
+  GUIConf.Top = topLeft.y();
+  GUIConf.Left = topLeft.x();
+  GUIConf.Width = normal.width();
+  GUIConf.Height = normal.height();
+  GUIConf.Maximized = isMaximized();
+  GUIConf.OnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  GUIConf.ColumnWidths = tsMonitor->StoredColumnWidths();
+}
+
+void TForm1::ApplyStayOnTop(bool onTop) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (visible) show();  // changing the flags hides a shown window
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == tsMonitor->URLGrid) FormResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormResize() { tsMonitor->FitUrlColumn(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplyMinimumSize();
+  // The window manager adds its frame after the first show; measure it once more then.
+  QTimer::singleShot(0, this, &TForm1::ApplyMinimumSize);
+  FormShow();
+}
+
+void TForm1::ApplyMinimumSize() {
+  // The limit is for the whole window, frame included; Qt's minimum is the client size.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  setMinimumSize(std::max(0, kMinWindowWidth - frame.width()),
+                 std::max(0, kMinWindowHeight - frame.height()));
+}
+
+void TForm1::FormShow() { FillLanguageChooser(tsMonitor->cbbLang); }
+
+void TForm1::PollTick() {
+  PollTimer->stop();
+  TLinkSnapshot link;
+  link.Connected = LinkThread->IsConnected();
+  link.VersionReceived = LinkThread->VersionReceived;
+  link.MonitorStarted = LinkThread->MonitorStarted;
+  link.OptionsReceived = LinkThread->OptionsReceived;
+  const TTickPlan plan = PlanPollTick(link);
+  if (plan.RequestStat) LinkThread->RequestStat();
+  if (plan.RequestVersion) LinkThread->RequestVersion();
+  if (plan.StartMonitor) LinkThread->StartMonitor();
+  if (plan.RequestOptions) LinkThread->RequestOptions();
+  if (plan.CommitMaxZoom) tsOptions->CommitPendingMaxZoom();
+  if (plan.ClearVersion) LinkThread->VersionReceived = false;
+  if (plan.ResetCaption && windowTitle() != DesignCaption()) setWindowTitle(DesignCaption());
+  UpdateStatusBar();
+  tsOptions->SetServerGroupEnabled(
+      ServerGroupEnabled(LinkThread->IsConnected(), LinkThread->OptionsReceived));
+  PollTimer->start();
+}
+
+void TForm1::UpdateStatusBar() {
+  const TStatusTexts texts =
+      StatusBarTexts(LinkThread->IsConnected(), LinkThread->StatReceived, GetServerStat(),
+                     GUIConf.ServerAddr, GUIConf.GUIPort);
+  statusBar()->setUpdatesEnabled(false);
+  for (int i = 0; i < kStatusPanelCount; ++i)
+    if (StatusPanels[i]->text() != texts[i]) StatusPanels[i]->setText(texts[i]);
+  statusBar()->setUpdatesEnabled(true);
+}
+
+void TForm1::HandleVersion(TSocThread*) {
+  setWindowTitle(VersionCaption(QString::fromStdString(ServerVersion)));
+  LinkThread->VersionReceived = true;
+}
+
+void TForm1::HandleUrlData(TSocThread* sender, const TUrlData* data) {
+  tsMonitor->HandleUrlData(sender, data);
+}
+
+void TForm1::HandleOptions(TSocThread* sender, const TServerConfig* config) {
+  tsOptions->HandleOptions(sender, config);
+}

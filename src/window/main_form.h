@@ -1,0 +1,54 @@
+#pragma once
+// The main window: pages, status bar, the one-second poll of the server link.
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+#include "window_rules.h"
+
+class QLabel;
+class QTabWidget;
+class QTimer;
+class TMonitorPage;
+class TOptionsPage;
+class TSocThread;
+class TSocThreadCommands;
+struct TServerConfig;
+struct TUrlData;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;  // FormDestroy, then the link is stopped
+
+  QTabWidget* PageControl1 = nullptr;
+  TMonitorPage* tsMonitor = nullptr;
+  TOptionsPage* tsOptions = nullptr;
+  std::array<QLabel*, kStatusPanelCount> StatusPanels{};
+  QTimer* PollTimer = nullptr;
+  TSocThread* LinkThread = nullptr;
+
+  void PollTick();
+  void UpdateStatusBar();
+  void HandleVersion(TSocThread* sender);
+  void HandleUrlData(TSocThread* sender, const TUrlData* data);
+  void HandleOptions(TSocThread* sender, const TServerConfig* config);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildForm();
+  void FormCreate();
+  void FormDestroy();
+  void FormResize();
+  void FormShow();
+  void ApplyStayOnTop(bool onTop);
+  void ApplyMinimumSize();  // WMGetMinMaxInfo
+
+  std::unique_ptr<TSocThreadCommands> FLinkCommands;
+};

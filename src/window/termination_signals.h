@@ -1,0 +1,7 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP end the program the same orderly way as closing the window, so the
+// settings are written.
+class QCoreApplication;
+
+// Routes the three signals into the application's event loop, which then quits.
+void RouteTerminationSignals(QCoreApplication& app);

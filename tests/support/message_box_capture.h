@@ -1,0 +1,41 @@
+#pragma once
+// Catches the checks' message boxes for the life of the object instead of showing them.
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "qt_print.h"
+#include "utils/utils.h"
+
+struct TShownMessage {
+  QString Text;
+  QString Title;
+  friend bool operator==(const TShownMessage&, const TShownMessage&) = default;
+};
+
+class TMessageBoxCapture {
+ public:
+  // onShow runs while the "box" is up, as a modal dialog would run while the user reads it.
+  explicit TMessageBoxCapture(std::function<void()> onShow = {}) : FOnShow(std::move(onShow)) {
+    SetMessageBoxFunc([this](const QString& text, const QString& title) {
+      Shown.push_back({text, title});
+      if (FOnShow) FOnShow();
+    });
+  }
+  ~TMessageBoxCapture() { SetMessageBoxFunc(nullptr); }
+  TMessageBoxCapture(const TMessageBoxCapture&) = delete;
+  TMessageBoxCapture& operator=(const TMessageBoxCapture&) = delete;
+
+  std::vector<TShownMessage> Take() { return std::exchange(Shown, {}); }
+
+  std::vector<TShownMessage> Shown;
+
+ private:
+  std::function<void()> FOnShow;
+};
+
+inline void PrintTo(const TShownMessage& m, std::ostream* os) {
+  *os << "{" << m.Text.toStdString() << " | " << m.Title.toStdString() << "}";
+}

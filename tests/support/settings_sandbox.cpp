@@ -1,0 +1,30 @@
+#include "settings_sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+TSettingsSandbox::TSettingsSandbox()
+    : FDir(std::make_unique<QTemporaryDir>()),
+      FPrevious(QDir::currentPath()),
+      FSavedConf(GUIConf) {
+  GUIConf = TGUIConf();
+  FEntered = FDir->isValid() && QDir::setCurrent(FDir->path());
+}
+
+TSettingsSandbox::~TSettingsSandbox() {
+  // A test may have taken the rights to the settings folder away; the directory must still go.
+  if (FDir->isValid()) ::chmod(QFile::encodeName(FDir->filePath(QStringLiteral("options"))), 0755);
+  QDir::setCurrent(FPrevious);
+  GUIConf = FSavedConf;
+}
+
+bool TSettingsSandbox::IsValid() const { return FEntered; }
+
+QString TSettingsSandbox::Path() const { return FDir->path(); }
+
+QString TSettingsSandbox::FilePath(const QString& relative) const {
+  return FDir->filePath(relative);
+}

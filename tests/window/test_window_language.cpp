@@ -1,0 +1,126 @@
+// The real window in the language of the settings: Russian with the shipped catalog when
+// nothing is stored, English with "lang=en".
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "window/main_form.h"
+#include "monitor/monitor_page.h"
+#include "options/options_page.h"
+#include "config/config.h"
+#include "localization/gnugettext.h"
+#include "localization/global_language_manager.h"
+#include "settings_sandbox.h"
+
+namespace {
+
+std::string Std(const QString& text) { return text.toStdString(); }
+
+struct TWindowText {
+  const char* what;
+  std::function<QString(TForm1&)> read;
+  const char* english;
+  const char* russian;
+};
+
+const TWindowText kTexts[] = {
+    {"first tab", [](TForm1& f) { return f.PageControl1->tabText(0); }, "Monitor", "Монитор"},
+    {"second tab", [](TForm1& f) { return f.PageControl1->tabText(1); }, "Options", "Настройки"},
+    {"chooser label", [](TForm1& f) { return f.tsMonitor->lblLang->text(); }, "Language:",
+     "Язык:"},
+    {"clear button hint", [](TForm1& f) { return f.tsMonitor->sbURLClear->toolTip(); },
+     "Clear list", "Очистить список"},
+    {"menu item", [](TForm1& f) { return f.tsMonitor->miCopyUrl->text(); }, "Copy URL",
+     "Копировать URL"},
+    {"column title",
+     [](TForm1& f) {
+       return f.tsMonitor->URLGrid->model()->headerData(1, Qt::Horizontal).toString();
+     },
+     " Time", " Время"},
+    {"group title", [](TForm1& f) { return f.tsOptions->gbInterface->title(); },
+     " Vantoview settings ", " Настройки Vantoview "},
+    {"check box", [](TForm1& f) { return f.tsOptions->chbCacheOnly->text(); }, "From Cache Only",
+     "Только из кэша"},
+    {"status panel", [](TForm1& f) { return f.StatusPanels[4]->text(); }, "no connection    ",
+     "нет соединения    "},
+    {"window title", [](TForm1& f) { return f.windowTitle(); }, "Vantoview", "Vantoview"},
+};
+
+class WindowLanguage : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FSettings.IsValid());
+    // A machine without a language of its own: only the settings decide.
+    ::setenv("LANG", "C.UTF-8", 1);
+    ResetTranslationLayer();
+    // The catalogs that the build compiles beside the program.
+    CreateGlobalLanguageManager(QStringLiteral(VV_BINARY_DIR));
+  }
+  void TearDown() override {
+    FForm.reset();
+    ReleaseGlobalLanguageManager();
+    ResetTranslationLayer();
+  }
+  // The program's start: settings from the file in the working directory, then the window.
+  TForm1& Start(const char* settings) {
+    if (settings != nullptr) {
+      QDir().mkpath(QStringLiteral("options"));
+      QFile file(GUIConfFilePath());
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(settings);
+    }
+    LoadGUIConf();
+    GUIConf.GUIPort = 1;  // nothing listens there
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    return *FForm;
+  }
+  QStringList Choices() const {
+    QStringList items;
+    for (int i = 0; i < FForm->tsMonitor->cbbLang->count(); ++i)
+      items << FForm->tsMonitor->cbbLang->itemText(i);
+    return items;
+  }
+
+  TSettingsSandbox FSettings;
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(WindowLanguage, WithoutSettingsTheWindowIsRussian) {
+  TForm1& form = Start(nullptr);
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.russian) << text.what;
+  EXPECT_EQ(Choices(), (QStringList{"English", "Russian"}));
+  EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 1);
+}
+
+TEST_F(WindowLanguage, StoredEnglishKeepsTheWindowEnglish) {
+  TForm1& form = Start("[gui]\nlang=en\n");
+  ASSERT_EQ(Std(GUIConf.Lang), "en");
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.english) << text.what;
+  EXPECT_EQ(Choices(), (QStringList{"English", "Russian"}));
+  EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 0);
+}
+
+TEST_F(WindowLanguage, StoredLanguageWithoutCatalogLeavesTheStartingOne) {
+  TForm1& form = Start("[gui]\nlang=de\n");
+  EXPECT_EQ(Std(GetLanguage()), "<unknown>");
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.english) << text.what;
+  EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "window/window_rules.h"
+
+namespace {
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+TEST(PollTickPlan, ConnectedAsksForWhatHasNotArrived) {
+  struct Case {
+    TLinkSnapshot link;
+    bool version, monitor, options;
+  } cases[] = {
+      {{true, false, false, false}, true, true, true},
+      {{true, true, false, false}, false, true, true},
+      {{true, true, true, false}, false, false, true},
+      {{true, true, true, true}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const TTickPlan plan = PlanPollTick(c.link);
+    EXPECT_TRUE(plan.RequestStat);
+    EXPECT_EQ(plan.RequestVersion, c.version);
+    EXPECT_EQ(plan.StartMonitor, c.monitor);
+    EXPECT_EQ(plan.RequestOptions, c.options);
+    EXPECT_TRUE(plan.CommitMaxZoom);
+    EXPECT_FALSE(plan.ClearVersion);
+    EXPECT_FALSE(plan.ResetCaption);
+  }
+}
+
+TEST(PollTickPlan, DisconnectedAsksNothingAndResets) {
+  // Flags left over from the lost connection must not stop the reset.
+  const TTickPlan plan = PlanPollTick({false, true, true, true});
+  EXPECT_FALSE(plan.RequestStat || plan.RequestVersion || plan.StartMonitor ||
+               plan.RequestOptions || plan.CommitMaxZoom);
+  EXPECT_TRUE(plan.ClearVersion);
+  EXPECT_TRUE(plan.ResetCaption);
+}
+
+TEST(ServerGroup, EnabledOnlyWhileConnectedWithOptions) {
+  EXPECT_TRUE(ServerGroupEnabled(true, true));
+  EXPECT_FALSE(ServerGroupEnabled(true, false));
+  EXPECT_FALSE(ServerGroupEnabled(false, true));
+}
+
+TEST(Captions, DesignAndVersion) {
+  EXPECT_EQ(DesignCaption(), "Vantoview");
+  EXPECT_EQ(VersionCaption("3.1.4"), "Vantorix 3.1.4");
+}
+
+TEST(StatusBar, NoConnectionLeavesCountersEmpty) {
+  TServerStat stat;
+  stat.CounterD1 = 5000;
+  const TStatusTexts t = StatusBarTexts(false, true, stat, "127.0.0.1", 1025, kEnglish);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(t[i].isEmpty()) << i;
+  EXPECT_EQ(t[4], "no connection    ");
+}
+
+TEST(StatusBar, ConnectedBeforeFirstStatShowsOnlyTheAddress) {
+  const TStatusTexts t = StatusBarTexts(true, false, TServerStat{}, "127.0.0.1", 1025, kEnglish);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(t[i].isEmpty()) << i;
+  EXPECT_EQ(t[4], "[127.0.0.1:1025]    ");
+}
+
+TEST(StatusBar, CountersAreSummedAndFormatted) {
+  TServerStat stat;
+  stat.CounterD1 = 1024;
+  stat.CounterD2 = 512;
+  stat.CounterU1 = 1;
+  stat.CounterU2 = 2;
+  stat.CounterR = 5LL << 30;
+  stat.CounterW = 1023;
+  const TStatusTexts t = StatusBarTexts(true, true, stat, " 10.0.0.2", 4000, kEnglish);
+  EXPECT_EQ(t[0], "D: 1.50 Kb");
+  EXPECT_EQ(t[1], "U: 3 b");
+  EXPECT_EQ(t[2], "R: 5.00 Gb");
+  EXPECT_EQ(t[3], "W: 1,023 b");
+  EXPECT_EQ(t[4], "[ 10.0.0.2:4000]    ");  // the address as the user typed it
+}
+
+}  // namespace
