@@ -21,8 +21,8 @@ constexpr int kMaxColumns = 15;
 QString ColumnKey(qsizetype number) { return QStringLiteral("Column%1").arg(number); }
 
 void ReportNotSaved(const QString& path, const QString& why) {
-  std::fprintf(stderr, "Vantoview: settings not saved to %s: %s\n", QFile::encodeName(path).constData(),
-               why.toLocal8Bit().constData());
+  std::fprintf(stderr, "Vantoview: settings not saved to %s: %s\n",
+               QFile::encodeName(path).constData(), why.toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ TGUIConf LoadGUIConfFrom(const QString& path) {
   TGUIConf conf;
   conf.ServerAddr = ini.ReadString(Gui(), QStringLiteral("ServerAddr"), defaults.ServerAddr);
   // Only the low 16 bits count: 70000 is port 4464.
-  conf.GUIPort = static_cast<std::uint16_t>(
-      static_cast<std::uint32_t>(ini.ReadInteger(Gui(), QStringLiteral("GUIPort"), defaults.GUIPort)));
+  conf.GUIPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(
+      ini.ReadInteger(Gui(), QStringLiteral("GUIPort"), defaults.GUIPort)));
   conf.Top = ini.ReadInteger(Window(), QStringLiteral("Top"), defaults.Top);
   conf.Left = ini.ReadInteger(Window(), QStringLiteral("Left"), defaults.Left);
   conf.Width = ini.ReadInteger(Window(), QStringLiteral("Width"), defaults.Width);
@@ -48,7 +48,8 @@ TGUIConf LoadGUIConfFrom(const QString& path) {
   conf.Maximized = ini.ReadBool(Window(), QStringLiteral("Maximized"), defaults.Maximized);
   conf.OnTop = ini.ReadBool(Window(), QStringLiteral("OnTop"), defaults.OnTop);
   conf.ShowUrlHint = ini.ReadBool(Gui(), QStringLiteral("ShowUrlHint"), defaults.ShowUrlHint);
-  conf.ShowFileNameHint = ini.ReadBool(Gui(), QStringLiteral("ShowFileNameHint"), defaults.ShowFileNameHint);
+  conf.ShowFileNameHint =
+      ini.ReadBool(Gui(), QStringLiteral("ShowFileNameHint"), defaults.ShowFileNameHint);
   conf.ReqBufLen = ini.ReadInteger(Gui(), QStringLiteral("ReqBufLen"), defaults.ReqBufLen);
   // The widths end at the first missing or negative one.
   for (int k = 1; k <= kMaxColumns; ++k) {

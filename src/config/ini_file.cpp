@@ -11,7 +11,8 @@ namespace {
 const QByteArray kBom = "\xEF\xBB\xBF";
 
 QString DecodeLine(const QByteArray& raw) {
-  if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (std::all_of(raw.begin(), raw.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return QString::fromLatin1(raw);
   }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -129,17 +130,20 @@ std::optional<QString> TIniFile::ReadValue(const QString& section, const QString
   const auto it = found->Keys.constFind(Folded(key));
   if (it == found->Keys.cend()) return std::nullopt;
   QString value = found->Lines[*it].Value;
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front()) {
     value = value.mid(1, value.size() - 2);
   }
   return value;
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& fallback) const {
+QString TIniFile::ReadString(const QString& section, const QString& key,
+                             const QString& fallback) const {
   return ReadValue(section, key).value_or(fallback);
 }
 
-std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key, std::int32_t fallback) const {
+std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key,
+                                   std::int32_t fallback) const {
   const auto value = ReadValue(section, key);
   return value ? TextToIntDef(*value, fallback) : fallback;
 }
@@ -156,7 +160,9 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   TSection* found = FindSection(section);
   if (!found) {
     const TSection& last = FSections.back();
-    const TLine* lastLine = !last.Lines.isEmpty() ? &last.Lines.back() : last.Header ? &*last.Header : nullptr;
+    const TLine* lastLine = !last.Lines.isEmpty() ? &last.Lines.back()
+                            : last.Header         ? &*last.Header
+                                                  : nullptr;
     if (lastLine && !lastLine->Blank) Append(ParseLine(QByteArray(), FEol));
     Append(ParseLine("[" + section.toUtf8() + "]", FEol));
     found = &FSections.back();

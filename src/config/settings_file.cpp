@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +41,8 @@ void EnsureSettingsFileExists(const QString& path) {
   const QFileInfo info(path);
   if (info.exists() || info.isSymLink()) return;
   QDir().mkpath(info.absolutePath());
-  TFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  TFd fd(::open(QFile::encodeName(path).constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
 }
 
 TReadResult ReadSettingsFile(const QString& path) {

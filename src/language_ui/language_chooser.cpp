@@ -3,8 +3,8 @@
 #include <QComboBox>
 
 #include "config/config.h"
-#include "localization/gnugettext.h"
 #include "localization/global_language_manager.h"
+#include "localization/gnugettext.h"
 #include "utils/utils.h"
 
 void ApplyStoredLanguage() {
@@ -17,7 +17,8 @@ void ApplyStoredLanguage() {
 void ConnectLanguageChooser(QComboBox* cbbLang) {
   cbbLang->setInsertPolicy(QComboBox::NoInsert);
   // activated comes from the user only: never from filling the box or setting its selection.
-  QObject::connect(cbbLang, &QComboBox::activated, cbbLang, [](int index) { cbbLangChange(index); });
+  QObject::connect(cbbLang, &QComboBox::activated, cbbLang,
+                   [](int index) { cbbLangChange(index); });
 }
 
 void FillLanguageChooser(QComboBox* cbbLang) {

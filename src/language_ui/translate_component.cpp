@@ -23,10 +23,12 @@ constexpr char kTranslatedMark[] = "vvTranslated";
 
 // The properties that hold texts the user reads. "text" comes first because an action derives
 // its icon text and tool tip from it until they are set on their own.
+// clang-format off
 constexpr const char* kTextProperties[] = {
     "text",      "title",           "windowTitle", "iconText", "toolTip",
     "statusTip", "whatsThis",       "placeholderText", "prefix", "suffix",
     "specialValueText", "accessibleName", "accessibleDescription"};
+// clang-format on
 
 // What the user typed, or a value the program put there, is no text of the program.
 bool HoldsValue(const QObject* object, const char* property) {
@@ -83,37 +85,46 @@ void TranslateItems(const QObject* object, const char* property, int count, Get 
 
 void TranslateTabs(QTabBar* bar) {
   const int n = bar->count();
-  TranslateItems(bar, "tabText", n, [bar](int i) { return bar->tabText(i); },
-                 [bar](int i, const QString& t) { bar->setTabText(i, t); });
-  TranslateItems(bar, "tabToolTip", n, [bar](int i) { return bar->tabToolTip(i); },
-                 [bar](int i, const QString& t) { bar->setTabToolTip(i, t); });
-  TranslateItems(bar, "tabWhatsThis", n, [bar](int i) { return bar->tabWhatsThis(i); },
-                 [bar](int i, const QString& t) { bar->setTabWhatsThis(i, t); });
+  TranslateItems(
+      bar, "tabText", n, [bar](int i) { return bar->tabText(i); },
+      [bar](int i, const QString& t) { bar->setTabText(i, t); });
+  TranslateItems(
+      bar, "tabToolTip", n, [bar](int i) { return bar->tabToolTip(i); },
+      [bar](int i, const QString& t) { bar->setTabToolTip(i, t); });
+  TranslateItems(
+      bar, "tabWhatsThis", n, [bar](int i) { return bar->tabWhatsThis(i); },
+      [bar](int i, const QString& t) { bar->setTabWhatsThis(i, t); });
 }
 
 void TranslateLists(QObject* object) {
   if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
     const int n = tabs->count();
-    TranslateItems(tabs, "tabText", n, [tabs](int i) { return tabs->tabText(i); },
-                   [tabs](int i, const QString& t) { tabs->setTabText(i, t); });
-    TranslateItems(tabs, "tabToolTip", n, [tabs](int i) { return tabs->tabToolTip(i); },
-                   [tabs](int i, const QString& t) { tabs->setTabToolTip(i, t); });
-    TranslateItems(tabs, "tabWhatsThis", n, [tabs](int i) { return tabs->tabWhatsThis(i); },
-                   [tabs](int i, const QString& t) { tabs->setTabWhatsThis(i, t); });
+    TranslateItems(
+        tabs, "tabText", n, [tabs](int i) { return tabs->tabText(i); },
+        [tabs](int i, const QString& t) { tabs->setTabText(i, t); });
+    TranslateItems(
+        tabs, "tabToolTip", n, [tabs](int i) { return tabs->tabToolTip(i); },
+        [tabs](int i, const QString& t) { tabs->setTabToolTip(i, t); });
+    TranslateItems(
+        tabs, "tabWhatsThis", n, [tabs](int i) { return tabs->tabWhatsThis(i); },
+        [tabs](int i, const QString& t) { tabs->setTabWhatsThis(i, t); });
   } else if (auto* bar = qobject_cast<QTabBar*>(object)) {
     // The bar of a tab widget shows the widget's tabs, translated there.
     if (qobject_cast<QTabWidget*>(bar->parent()) == nullptr) TranslateTabs(bar);
   } else if (auto* box = qobject_cast<QToolBox*>(object)) {
     const int n = box->count();
-    TranslateItems(box, "itemText", n, [box](int i) { return box->itemText(i); },
-                   [box](int i, const QString& t) { box->setItemText(i, t); });
-    TranslateItems(box, "itemToolTip", n, [box](int i) { return box->itemToolTip(i); },
-                   [box](int i, const QString& t) { box->setItemToolTip(i, t); });
+    TranslateItems(
+        box, "itemText", n, [box](int i) { return box->itemText(i); },
+        [box](int i, const QString& t) { box->setItemText(i, t); });
+    TranslateItems(
+        box, "itemToolTip", n, [box](int i) { return box->itemToolTip(i); },
+        [box](int i, const QString& t) { box->setItemToolTip(i, t); });
   } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
     // An editable box holds the user's choices or data, a fixed list holds the program's texts.
     if (!combo->isEditable())
-      TranslateItems(combo, "items", combo->count(), [combo](int i) { return combo->itemText(i); },
-                     [combo](int i, const QString& t) { combo->setItemText(i, t); });
+      TranslateItems(
+          combo, "items", combo->count(), [combo](int i) { return combo->itemText(i); },
+          [combo](int i, const QString& t) { combo->setItemText(i, t); });
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <libintl.h>
+#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 

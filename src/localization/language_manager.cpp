@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "framework/list_errors.h"
 #include "gnugettext.h"
 #include "language_list_static.h"
 #include "languages_ex.h"
-#include "framework/list_errors.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ QStringList EmbeddedCatalogItems() {
 // Entries of the directory, alphabetically: the system lists them in no particular order.
 QStringList DirectoryEntries(const QString& directory) {
   if (directory.isEmpty()) return {};
-  return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+  return QDir(directory).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+      QDir::Name | QDir::IgnoreCase);
 }
 
 bool IsCatalogName(const QString& name) {
@@ -156,7 +156,9 @@ int TLanguageManager::GetCurrentIndex() const {
   return 0;
 }
 
-QString TLanguageManager::GetCurrentCode() const { return FLanguageList->GetCode(GetCurrentIndex()); }
+QString TLanguageManager::GetCurrentCode() const {
+  return FLanguageList->GetCode(GetCurrentIndex());
+}
 
 void TLanguageManager::SetCurrentIndex(int index) {
   const QString previous = GetLanguage();

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "language_manager_interface.h"
 #include "framework/changeable_base.h"
+#include "language_manager_interface.h"
 
 class TLanguageManager : public TChangeableBase, public ILanguageManager {
  public:

@@ -50,8 +50,8 @@ class TUrlGridView : public QTableView {
   }
 };
 
-QToolButton* MakeButton(QWidget* parent, const char* name, const QString& hint,
-                        const QString& icon, QSize size) {
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& hint, const QString& icon,
+                        QSize size) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(hint);

@@ -37,8 +37,8 @@ TUrlListModel::~TUrlListModel() = default;
 
 void TUrlListModel::SetUrlGridTitles() {
   const QString blank(QStringLiteral(" "));
-  FTitles = {QStringLiteral(" \u2116"),  blank + Translate("Time"),  QStringLiteral(" URL"),
-             blank + Translate("Total"), blank + Translate("Inet"),  blank + Translate("Cache"),
+  FTitles = {QStringLiteral(" \u2116"),  blank + Translate("Time"),    QStringLiteral(" URL"),
+             blank + Translate("Total"), blank + Translate("Inet"),    blank + Translate("Cache"),
              blank + Translate("State"), blank + Translate("Response")};
   FDownloadingText = Translate("Downloading...");
   FReadyText = Translate("Ready");
@@ -232,8 +232,8 @@ QVariant TUrlListModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole: {
       const int c = index.column();
       const bool right = c == colNumber || c == colTotal || c == colInet || c == colCache;
-      return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) |
-                                               Qt::AlignVCenter));
+      return QVariant::fromValue(
+          Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     default: return QVariant();
   }

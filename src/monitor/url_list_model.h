@@ -21,9 +21,9 @@
 #include <functional>
 #include <mutex>
 
+#include "server_link/wire/wire_records.h"
 #include "url_data_info.h"
 #include "url_row_rules.h"
-#include "server_link/wire/wire_records.h"
 
 class TUrlListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -40,7 +40,7 @@ class TUrlListModel : public QAbstractTableModel {
     ColumnCount
   };
   static constexpr std::array<int, ColumnCount> kDesignColumnWidths = {38, 56, 282, 64,
-                                                                       64, 64,  64,  64};
+                                                                       64, 64, 64,  64};
   static constexpr int kKeepSelection = -1;
 
   explicit TUrlListModel(QObject* parent = nullptr);

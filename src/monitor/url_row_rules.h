@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "url_data_info.h"
 #include "server_link/wire/wire_records.h"
+#include "url_data_info.h"
 
 // The request failed: no HTTP answer, an HTTP error, or a socket error.
 bool IsError(const TUrlData& data);

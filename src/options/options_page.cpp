@@ -107,8 +107,8 @@ void TOptionsPage::BuildInterfaceGroup() {
   Label27 = NewBoxLabel("Label27", N_("Vantorix GUI Port:"), edtServerGUIPort, gbInterface);
   edtOptReqBufLen = NewEdit<QLineEdit>("edtOptReqBufLen", gbInterface);
   edtOptReqBufLen->setText(QStringLiteral("10000"));
-  lblOptReqBufLen =
-      NewBoxLabel("lblOptReqBufLen", N_("Max lines count in Monitor:"), edtOptReqBufLen, gbInterface);
+  lblOptReqBufLen = NewBoxLabel("lblOptReqBufLen", N_("Max lines count in Monitor:"),
+                                edtOptReqBufLen, gbInterface);
   chbAlwaysOnTop = NewCheckBox("chbAlwaysOnTop", N_("Stay on top"), gbInterface);
 
   auto* grid = new QGridLayout(gbInterface);
@@ -138,7 +138,8 @@ void TOptionsPage::BuildServerGroup() {
   Label11 = NewBoxLabel("Label11", N_("Vantorix HTTP(S) Port:"), edtServerPort, g);
   edtGUIPort = NewEdit<TMaskedEdit>("edtGUIPort", g);
   Label15 = NewBoxLabel("Label15", N_("Vantorix GUI Port:"), edtGUIPort, g);
-  Label28 = NewLabel("Label28", N_("Settings in this group are applied only after restarting Vantorix"), g);
+  Label28 = NewLabel("Label28",
+                     N_("Settings in this group are applied only after restarting Vantorix"), g);
   Label28->setWordWrap(true);
   QPalette notePalette = Label28->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive})
@@ -199,8 +200,8 @@ void TOptionsPage::BuildServerGroup() {
 
 void TOptionsPage::SetTabOrder() {
   const QList<QWidget*> order = {
-      edtGUIServerAddr, edtServerGUIPort, edtOptReqBufLen, chbAlwaysOnTop,   //
-      btnReload,        edtServerPort,    edtGUIPort,      chbCacheOnly,     //
+      edtGUIServerAddr, edtServerGUIPort, edtOptReqBufLen, chbAlwaysOnTop,    //
+      btnReload,        edtServerPort,    edtGUIPort,      chbCacheOnly,      //
       chbAnyVer,        trMaxZoom,        chbUpdateRoot,   edtTileCachePath,  //
       edtFileCachePath, chbTestTiles};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
@@ -228,12 +229,12 @@ void TOptionsPage::ApplyFonts() {
   // Boxes as wide as what they hold, plus room for the frame and the cursor.
   const QFontMetrics boxMetrics(edtServerPort->font());
   const int padding = 4 * boxMetrics.averageCharWidth();
-  for (QLineEdit* box : {static_cast<QLineEdit*>(edtServerGUIPort),
-                         static_cast<QLineEdit*>(edtServerPort),
-                         static_cast<QLineEdit*>(edtGUIPort), edtOptReqBufLen})
+  for (QLineEdit* box :
+       {static_cast<QLineEdit*>(edtServerGUIPort), static_cast<QLineEdit*>(edtServerPort),
+        static_cast<QLineEdit*>(edtGUIPort), edtOptReqBufLen})
     box->setFixedWidth(boxMetrics.horizontalAdvance(QStringLiteral("0000000")) + padding);
-  edtGUIServerAddr->setFixedWidth(
-      boxMetrics.horizontalAdvance(QStringLiteral("000.000.000.000")) + padding);
+  edtGUIServerAddr->setFixedWidth(boxMetrics.horizontalAdvance(QStringLiteral("000.000.000.000")) +
+                                  padding);
 }
 
 void TOptionsPage::changeEvent(QEvent* event) {
@@ -278,7 +279,8 @@ void TOptionsPage::ConnectHandlers() {
       {chbTestTiles, TServerCheckBox::TestTiles},
   };
   for (const auto& [box, option] : checkBoxes)
-    connect(box, &QCheckBox::clicked, this, [this, box, option] { checkOptionChanged(box, option); });
+    connect(box, &QCheckBox::clicked, this,
+            [this, box, option] { checkOptionChanged(box, option); });
 
   connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);
   connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
@@ -296,8 +298,9 @@ bool TOptionsPage::eventFilter(QObject* watched, QEvent* event) {
   const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
   if (FInFocusOut) return false;
-  const auto handler = std::find_if(FLeaveHandlers.begin(), FLeaveHandlers.end(),
-                                    [watched](const auto& entry) { return entry.first == watched; });
+  const auto handler =
+      std::find_if(FLeaveHandlers.begin(), FLeaveHandlers.end(),
+                   [watched](const auto& entry) { return entry.first == watched; });
   if (handler == FLeaveHandlers.end()) return false;
   FInFocusOut = true;
   handler->second();
@@ -322,7 +325,8 @@ void TOptionsPage::SetServerAddrText(const QString& text) {
 
 void TOptionsPage::edtGUITextOptionChanged(QObject* sender) {
   if (sender == edtGUIServerAddr) {
-    const QString shown = FClientSettings.LeaveServerAddr(Label26->text(), edtGUIServerAddr->text());
+    const QString shown =
+        FClientSettings.LeaveServerAddr(Label26->text(), edtGUIServerAddr->text());
     if (shown != edtGUIServerAddr->text()) SetServerAddrText(shown);
   } else if (sender == edtServerGUIPort) {
     const QString typed = edtServerGUIPort->MaskedText();

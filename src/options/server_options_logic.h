@@ -21,12 +21,12 @@ struct TServerOptionsControls {
   bool CacheOnly = false;       // chbCacheOnly
   bool DontUpdateRoot = false;  // chbUpdateRoot ("Dont update dbRoot"): the inverse of UpdateRoot
   bool DontUpdateRootEnabled = true;
-  bool AnyVersion = false;      // chbAnyVer
-  int MaxZoom = 0;              // trMaxZoom position
-  QString MaxZoomLabel;         // lblMaxZoom
-  QString TileCachePath;        // edtTileCachePath
-  QString FileCachePath;        // edtFileCachePath
-  bool TestTiles = false;       // chbTestTiles
+  bool AnyVersion = false;  // chbAnyVer
+  int MaxZoom = 0;          // trMaxZoom position
+  QString MaxZoomLabel;     // lblMaxZoom
+  QString TileCachePath;    // edtTileCachePath
+  QString FileCachePath;    // edtFileCachePath
+  bool TestTiles = false;   // chbTestTiles
   friend bool operator==(const TServerOptionsControls&, const TServerOptionsControls&) = default;
 };
 

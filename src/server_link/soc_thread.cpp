@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "posix_link_socket.h"
+#include "server_link/wire/wire_protocol.h"
 #include "system_link_clock.h"
 #include "utils/utils.h"
-#include "server_link/wire/wire_protocol.h"
 
 // ---------------------------------------------------------------------------------------------
 // Globals of the server link.
@@ -51,9 +51,9 @@ std::string NormalizeLinkAddress(const QString& text) {
 
 namespace {
 
-constexpr int kRetryMs = 500;       // between connect attempts
-constexpr int kPauseMs = 50;        // after each command, and after an idle read pass
-constexpr int kReadWaitMs = 50;     // a read pass waits this long for data
+constexpr int kRetryMs = 500;    // between connect attempts
+constexpr int kPauseMs = 50;     // after each command, and after an idle read pass
+constexpr int kReadWaitMs = 50;  // a read pass waits this long for data
 constexpr int kWriteTimeoutMs = 100;
 constexpr int kKeepAliveLimit = 30000;  // in units of 1e-5 days: 25,920.864 s
 constexpr int kMaxIdleKeepAlives = 6;
@@ -79,10 +79,10 @@ enum class TStepKind : std::uint8_t {
   ResetSession,
   Stat,
   Version,
-  UrlData,         // OnUrlData, then MonitorStarted
-  MonitorStarted,  // also a "URL_DATA" with no handler
-  Options,         // OnOptions, then OptionsReceived
-  OptionsReceived, // an "OPTIONS" with no handler
+  UrlData,          // OnUrlData, then MonitorStarted
+  MonitorStarted,   // also a "URL_DATA" with no handler
+  Options,          // OnOptions, then OptionsReceived
+  OptionsReceived,  // an "OPTIONS" with no handler
 };
 
 struct TStep {
@@ -136,7 +136,7 @@ struct THandOff {
 struct TSocThread::TImpl {
   TSocThread* Q;
   QObject* const Context;  // outlives the link, or the link is stopped first
-  std::string Address;  // normalized; empty: never connects
+  std::string Address;     // normalized; empty: never connects
   std::uint16_t Port;
   std::unique_ptr<ILinkSocket> Socket;
   std::unique_ptr<ILinkClock> Clock;
@@ -279,9 +279,8 @@ TSocThread::TImpl::TReadResult TSocThread::TImpl::ReadPass() {
   if (count == 0) return TReadResult::Nothing;
 
   HandOff->Batch.Clear();
-  const TSplitStatus status =
-      Splitter.Feed(ReceiveBuffer.data(), static_cast<std::size_t>(count),
-                    [this](const TEventRec& event) { AddEvent(event); });
+  const TSplitStatus status = Splitter.Feed(ReceiveBuffer.data(), static_cast<std::size_t>(count),
+                                            [this](const TEventRec& event) { AddEvent(event); });
   EventsReceived.fetch_add(HandOff->Batch.Steps.size(), std::memory_order_relaxed);
   // The events before a broken frame are handled before the link drops.
   if (!HandOff->Batch.Steps.empty() && !Deliver()) return TReadResult::Failed;
@@ -301,11 +300,8 @@ void TSocThread::TImpl::AddEvent(const TEventRec& event) {
   if (Q->OnOptions) targets.Options = TBatch::Slot(batch.Options, batch.OptionsCount);
 
   switch (DecodeEvent(event, targets)) {
-    case TEventAction::None:
-      return;
-    case TEventAction::ResetSession:
-      batch.Steps.push_back({TStepKind::ResetSession, 0});
-      return;
+    case TEventAction::None: return;
+    case TEventAction::ResetSession: batch.Steps.push_back({TStepKind::ResetSession, 0}); return;
     case TEventAction::Stat:
       batch.Steps.push_back({TStepKind::Stat, static_cast<std::uint32_t>(batch.StatCount++)});
       return;
@@ -360,8 +356,7 @@ bool TSocThread::TImpl::Deliver() {
           { std::lock_guard post(PostLock); }  // before any capture is read
           {
             std::lock_guard lock(handOff->Mutex);
-            if (handOff->Cancelled || handOff->Posted != ticket || handOff->Done >= ticket)
-              return;
+            if (handOff->Cancelled || handOff->Posted != ticket || handOff->Done >= ticket) return;
             handOff->Running = true;
           }
           struct TFinish {
@@ -394,9 +389,7 @@ void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* c
   for (const TStep& step : batch.Steps) {
     if (stopped()) return;
     switch (step.Kind) {
-      case TStepKind::ResetSession:
-        ResetSession();
-        break;
+      case TStepKind::ResetSession: ResetSession(); break;
       case TStepKind::Stat:
         SetServerStat(batch.Stats[step.Index]);
         Q->StatReceived = true;
@@ -411,17 +404,13 @@ void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* c
         if (stopped()) return;
         Q->MonitorStarted = true;
         break;
-      case TStepKind::MonitorStarted:
-        Q->MonitorStarted = true;
-        break;
+      case TStepKind::MonitorStarted: Q->MonitorStarted = true; break;
       case TStepKind::Options:
         Q->OnOptions(Q, &batch.Options[step.Index]);
         if (stopped()) return;
         Q->OptionsReceived = true;
         break;
-      case TStepKind::OptionsReceived:
-        Q->OptionsReceived = true;
-        break;
+      case TStepKind::OptionsReceived: Q->OptionsReceived = true; break;
     }
   }
 }
@@ -459,8 +448,8 @@ void TSocThread::TImpl::CancelHandOff() {
 TSocThread::TSocThread(QObject* callbackContext, const std::string& address, std::uint16_t port,
                        std::unique_ptr<ILinkSocket> socket, std::unique_ptr<ILinkClock> clock)
     : FImpl(std::make_unique<TImpl>(this, callbackContext,
-                                NormalizeLinkAddress(QString::fromStdString(address)), port,
-                                std::move(socket), std::move(clock))) {}
+                                    NormalizeLinkAddress(QString::fromStdString(address)), port,
+                                    std::move(socket), std::move(clock))) {}
 
 TSocThread::~TSocThread() {
   Stop();

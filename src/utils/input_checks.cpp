@@ -52,7 +52,8 @@ bool IsValidPath(const QString& path) {
 bool CheckPort(const QString& field, const QString& text) {
   const auto value = TextToInt(TrimText(text));
   // Taken as unsigned, so negative numbers land above 65535.
-  if (value && static_cast<std::uint32_t>(*value) > 1024 && static_cast<std::uint32_t>(*value) <= 65535) {
+  if (value && static_cast<std::uint32_t>(*value) > 1024 &&
+      static_cast<std::uint32_t>(*value) <= 65535) {
     return true;
   }
   ShowIncorrectValue(Translate("Incorrect Port number value for \"%s\"."), field);

@@ -34,7 +34,8 @@ std::optional<std::int32_t> TextToInt(const QString& text) {
   if (i < n && (text.at(i) == u'$' || text.at(i) == u'x' || text.at(i) == u'X')) {
     base = 16;
     ++i;
-  } else if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
+  } else if (i + 1 < n && text.at(i) == u'0' &&
+             (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
     base = 16;
     i += 2;
   }
@@ -48,7 +49,8 @@ std::optional<std::int32_t> TextToInt(const QString& text) {
     const char16_t c = text.at(i).unicode();
     const int digit = base == 16 ? HexDigitValue(c) : (c >= u'0' && c <= u'9' ? c - u'0' : -1);
     if (digit < 0) return std::nullopt;
-    if (magnitude > (limit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
+    if (magnitude >
+        (limit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
       return std::nullopt;
     }
     magnitude = magnitude * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);

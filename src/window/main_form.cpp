@@ -205,9 +205,8 @@ void TForm1::PollTick() {
 }
 
 void TForm1::UpdateStatusBar() {
-  const TStatusTexts texts =
-      StatusBarTexts(LinkThread->IsConnected(), LinkThread->StatReceived, GetServerStat(),
-                     GUIConf.ServerAddr, GUIConf.GUIPort);
+  const TStatusTexts texts = StatusBarTexts(LinkThread->IsConnected(), LinkThread->StatReceived,
+                                            GetServerStat(), GUIConf.ServerAddr, GUIConf.GUIPort);
   statusBar()->setUpdatesEnabled(false);
   for (int i = 0; i < kStatusPanelCount; ++i)
     if (StatusPanels[i]->text() != texts[i]) StatusPanels[i]->setText(texts[i]);

@@ -18,7 +18,9 @@ TTickPlan PlanPollTick(const TLinkSnapshot& link) {
   return plan;
 }
 
-bool ServerGroupEnabled(bool connected, bool optionsReceived) { return connected && optionsReceived; }
+bool ServerGroupEnabled(bool connected, bool optionsReceived) {
+  return connected && optionsReceived;
+}
 
 QString DesignCaption() { return QStringLiteral("Vantoview"); }
 
@@ -35,10 +37,13 @@ TStatusTexts StatusBarTexts(bool connected, bool statReceived, const TServerStat
     if (statReceived) {
       // The counters are sums of the server's two channels; wrap like the server's own 64-bit math.
       auto sum = [](std::int64_t a, std::int64_t b) {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) +
+                                         static_cast<std::uint64_t>(b));
       };
-      texts[0] = QStringLiteral("D: ") + FormatByteCount(sum(stat.CounterD1, stat.CounterD2), locale);
-      texts[1] = QStringLiteral("U: ") + FormatByteCount(sum(stat.CounterU1, stat.CounterU2), locale);
+      texts[0] =
+          QStringLiteral("D: ") + FormatByteCount(sum(stat.CounterD1, stat.CounterD2), locale);
+      texts[1] =
+          QStringLiteral("U: ") + FormatByteCount(sum(stat.CounterU1, stat.CounterU2), locale);
       texts[2] = QStringLiteral("R: ") + FormatByteCount(stat.CounterR, locale);
       texts[3] = QStringLiteral("W: ") + FormatByteCount(stat.CounterW, locale);
     }

@@ -30,9 +30,9 @@ struct TTickPlan {
   bool RequestVersion = false;
   bool StartMonitor = false;
   bool RequestOptions = false;
-  bool CommitMaxZoom = false;   // a pending zoom change may go out
-  bool ClearVersion = false;    // VersionReceived := false
-  bool ResetCaption = false;    // caption back to the design caption
+  bool CommitMaxZoom = false;  // a pending zoom change may go out
+  bool ClearVersion = false;   // VersionReceived := false
+  bool ResetCaption = false;   // caption back to the design caption
 };
 
 TTickPlan PlanPollTick(const TLinkSnapshot& link);
@@ -40,7 +40,7 @@ TTickPlan PlanPollTick(const TLinkSnapshot& link);
 // The server settings group is usable exactly while its values are current.
 bool ServerGroupEnabled(bool connected, bool optionsReceived);
 
-QString DesignCaption();                             // "Vantoview"
+QString DesignCaption();                               // "Vantoview"
 QString VersionCaption(const QString& serverVersion);  // "Vantorix " + version
 
 using TStatusTexts = std::array<QString, kStatusPanelCount>;

@@ -9,6 +9,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kIllFormed = 0xFFFFFFFF;
 
 // Windows-1251, bytes 0x80..0xFF. 0x98 has no character in this code page.
+// clang-format off
 constexpr std::array<char16_t, 128> kCp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -27,6 +28,7 @@ constexpr std::array<char16_t, 128> kCp1251High = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 // Length of the leading run of bytes below 0x80; texts on the wire are nearly always ASCII.
 std::size_t AsciiPrefix(const unsigned char* p, std::size_t n) {
@@ -58,13 +60,17 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& code) {
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;       // overlong
-    else if (lead == 0xED) high = 0x9F; // surrogates
+    if (lead == 0xE0)
+      low = 0xA0;  // overlong
+    else if (lead == 0xED)
+      high = 0x9F;  // surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;       // overlong
-    else if (lead == 0xF4) high = 0x8F; // above U+10FFFF
+    if (lead == 0xF0)
+      low = 0x90;  // overlong
+    else if (lead == 0xF4)
+      high = 0x8F;  // above U+10FFFF
   } else {
     code = kIllFormed;
     return 1;

@@ -10,8 +10,8 @@ class TWireCodec {
   static const TWireCodec& Cp1251();
   static const TWireCodec& Default() { return Cp1251(); }
 
-  std::string ToUtf8(std::string_view bytes) const;  // wire bytes to UTF-8
-  std::string FromUtf8(std::string_view utf8) const; // UTF-8 to wire bytes; '?' where unmapped
+  std::string ToUtf8(std::string_view bytes) const;   // wire bytes to UTF-8
+  std::string FromUtf8(std::string_view utf8) const;  // UTF-8 to wire bytes; '?' where unmapped
 
   // The same, writing into out (its capacity is reused: the decoder refills one record).
   void ToUtf8(std::string_view bytes, std::string& out) const;

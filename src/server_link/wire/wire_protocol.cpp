@@ -184,9 +184,9 @@ std::vector<std::uint8_t> JoinPayload(const std::string& name, const std::string
 
 std::size_t EncodeCommand(const TEventRec& command, std::vector<std::uint8_t>& buffer) {
   // A negative size cannot be sent; such a payload goes out empty rather than misframed.
-  const std::size_t payloadSize =
-      command.Payload && command.PayloadSize > 0 ? static_cast<std::size_t>(command.PayloadSize)
-                                                 : 0;
+  const std::size_t payloadSize = command.Payload && command.PayloadSize > 0
+                                      ? static_cast<std::size_t>(command.PayloadSize)
+                                      : 0;
   const std::size_t nameSize = command.Name.size();
   const std::size_t frameSize = nameSize + 1 + (command.Payload ? kSizeField + payloadSize : 0);
   if (buffer.size() < frameSize) buffer.resize(frameSize);
@@ -229,15 +229,13 @@ TEventAction DecodeEvent(const TEventRec& event, const TDecodeTargets& targets) 
   }
   if (name == "URL_DATA") {
     if (!targets.UrlData) return TEventAction::UrlData;
-    return ReadUrlData(event, *targets.UrlData, codec) ? TEventAction::UrlData
-                                                       : TEventAction::None;
+    return ReadUrlData(event, *targets.UrlData, codec) ? TEventAction::UrlData : TEventAction::None;
   }
   if (name == "MONITOR_STARTED") return TEventAction::MonitorStarted;
   if (name == "MONITOR_STOPPED") return TEventAction::None;
   if (name == "OPTIONS") {
     if (!targets.Options) return TEventAction::Options;
-    return ReadOptions(event, *targets.Options, codec) ? TEventAction::Options
-                                                       : TEventAction::None;
+    return ReadOptions(event, *targets.Options, codec) ? TEventAction::Options : TEventAction::None;
   }
   return TEventAction::None;
 }
@@ -279,8 +277,9 @@ TScan ScanFrame(const std::uint8_t* p, std::size_t n, TEventRec& event, std::siz
 std::size_t TEventSplitter::BridgeLength(std::size_t size) const {
   const std::size_t pending = Pending();
   // Until the header is complete the length is unknown: take at most a whole header's worth.
-  const std::size_t wanted = FFrameLength ? FFrameLength - pending
-                                          : kMaxEventName + kSizeField - std::min(pending, kMaxEventName);
+  const std::size_t wanted = FFrameLength
+                                 ? FFrameLength - pending
+                                 : kMaxEventName + kSizeField - std::min(pending, kMaxEventName);
   return std::min(size, std::max<std::size_t>(wanted, 1));
 }
 

@@ -90,7 +90,7 @@ class TEventSplitter {
 
   std::vector<std::uint8_t> FBuffer;  // kept bytes; the kept event starts at FStart
   std::size_t FStart = 0;
-  std::size_t FFrameLength = 0;       // whole length of the kept event once known
+  std::size_t FFrameLength = 0;  // whole length of the kept event once known
   bool FBroken = false;
 };
 
