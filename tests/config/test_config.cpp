@@ -79,14 +79,14 @@ TEST_F(ConfigTest, NoOptionsFolder_DefaultsAndAnEmptyFileIsCreated) {
   EXPECT_EQ(GUIConfFilePath(), "options/Vantoview.ini");
 }
 
-struct ReadCase {
-  const char* name;
-  QByteArray text;
-  std::function<void(TGUIConf&)> expect;  // changes from the defaults
+struct TReadCase {
+  const char* Name;
+  QByteArray Text;
+  std::function<void(TGUIConf&)> Expect;  // changes from the defaults
 };
 
 TEST_F(ConfigTest, ReadingRules) {
-  const std::vector<ReadCase> cases = {
+  const std::vector<TReadCase> cases = {
       {"all thirteen",
        "[gui]\nServerAddr=10.1.2.3\nGUIPort=2000\nShowUrlHint=0\nShowFileNameHint=0\nReqBufLen=300\nlang=de\n"
        "[window]\nTop=10\nLeft=20\nWidth=900\nHeight=600\nMaximized=1\nOnTop=1\n"
@@ -143,8 +143,8 @@ TEST_F(ConfigTest, ReadingRules) {
   };
   for (const auto& c : cases) {
     TGUIConf expected;
-    c.expect(expected);
-    ExpectSameConf(LoadText(c.text), expected, c.name);
+    c.Expect(expected);
+    ExpectSameConf(LoadText(c.Text), expected, c.Name);
   }
 }
 

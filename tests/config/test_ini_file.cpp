@@ -97,17 +97,17 @@ TEST(IniFile, ALineThatIsNotUtf8IsReadAsLatin1AndKeptAsItWas) {
   EXPECT_EQ(ini.ToBytes(), "[s]\nName=caf\xE9\nUtf=caf\xC3\xA9\nOther=x\n");
 }
 
-struct WriteCase {
-  const char* name;
-  QByteArray before;
-  const char* section;
-  const char* key;
-  const char* value;
-  QByteArray after;
+struct TWriteCase {
+  const char* Name;
+  QByteArray Before;
+  const char* Section;
+  const char* Key;
+  const char* Value;
+  QByteArray After;
 };
 
 TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
-  const std::vector<WriteCase> cases = {
+  const std::vector<TWriteCase> cases = {
       {"into an empty text", "", "gui", "Port", "1025", "[gui]\nPort=1025\n"},
       {"new section after a blank line", "[a]\nk=v\n", "gui", "Port", "1", "[a]\nk=v\n\n[gui]\nPort=1\n"},
       {"no second blank line", "[a]\nk=v\n\n", "gui", "Port", "1", "[a]\nk=v\n\n[gui]\nPort=1\n"},
@@ -126,9 +126,9 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
        "[a]\nk=x  [evil] y=1\n"},
   };
   for (const auto& c : cases) {
-    TIniFile ini(c.before);
-    ini.WriteString(c.section, c.key, c.value);
-    EXPECT_EQ(ini.ToBytes(), c.after) << c.name;
+    TIniFile ini(c.Before);
+    ini.WriteString(c.Section, c.Key, c.Value);
+    EXPECT_EQ(ini.ToBytes(), c.After) << c.Name;
   }
 }
 

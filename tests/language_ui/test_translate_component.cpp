@@ -41,57 +41,57 @@ const TCatalogEntries kCatalog{
 // A window holding one of each kind of text.
 struct TWindow {
   TWindow() {
-    window.setWindowTitle(QStringLiteral("Window"));
-    auto* central = new QWidget(&window);
+    Window.setWindowTitle(QStringLiteral("Window"));
+    auto* central = new QWidget(&Window);
     auto* layout = new QVBoxLayout(central);
-    label = new QLabel(QStringLiteral("Label"), central);
-    label->setToolTip(QStringLiteral("Tip"));
-    label->setStatusTip(QStringLiteral("Status"));
-    label->setObjectName(QStringLiteral("Monitor"));
-    font = QFont(QStringLiteral("Tahoma"), 9);
-    label->setFont(font);
-    again = new QLabel(QStringLiteral("Alpha"), central);
-    button = new QPushButton(QStringLiteral("Button"), central);
-    check = new QCheckBox(QStringLiteral("Check"), central);
-    group = new QGroupBox(QStringLiteral("Group"), central);
-    tabs = new QTabWidget(central);
-    tabs->addTab(new QWidget, QStringLiteral("First tab"));
-    tabs->addTab(new QWidget, QStringLiteral("Alpha"));
-    tabs->setTabToolTip(0, QStringLiteral("Tab tip"));
-    edit = new QLineEdit(QStringLiteral("Label"), central);
-    edit->setPlaceholderText(QStringLiteral("Type here"));
-    spin = new QSpinBox(central);
-    spin->setSuffix(QStringLiteral(" s"));
-    fixed = new QComboBox(central);
-    fixed->addItems({QStringLiteral("Fixed item"), QStringLiteral("Alpha")});
-    editable = new QComboBox(central);
-    editable->setEditable(true);
-    editable->addItems({QStringLiteral("Fixed item"), QStringLiteral("Alpha")});
-    for (QWidget* w : std::initializer_list<QWidget*>{label, again, button, check, group, tabs,
-                                                      edit, spin, fixed, editable})
+    Label = new QLabel(QStringLiteral("Label"), central);
+    Label->setToolTip(QStringLiteral("Tip"));
+    Label->setStatusTip(QStringLiteral("Status"));
+    Label->setObjectName(QStringLiteral("Monitor"));
+    Font = QFont(QStringLiteral("Tahoma"), 9);
+    Label->setFont(Font);
+    Again = new QLabel(QStringLiteral("Alpha"), central);
+    Button = new QPushButton(QStringLiteral("Button"), central);
+    Check = new QCheckBox(QStringLiteral("Check"), central);
+    Group = new QGroupBox(QStringLiteral("Group"), central);
+    Tabs = new QTabWidget(central);
+    Tabs->addTab(new QWidget, QStringLiteral("First tab"));
+    Tabs->addTab(new QWidget, QStringLiteral("Alpha"));
+    Tabs->setTabToolTip(0, QStringLiteral("Tab tip"));
+    Edit = new QLineEdit(QStringLiteral("Label"), central);
+    Edit->setPlaceholderText(QStringLiteral("Type here"));
+    Spin = new QSpinBox(central);
+    Spin->setSuffix(QStringLiteral(" s"));
+    Fixed = new QComboBox(central);
+    Fixed->addItems({QStringLiteral("Fixed item"), QStringLiteral("Alpha")});
+    Editable = new QComboBox(central);
+    Editable->setEditable(true);
+    Editable->addItems({QStringLiteral("Fixed item"), QStringLiteral("Alpha")});
+    for (QWidget* w : std::initializer_list<QWidget*>{Label, Again, Button, Check, Group, Tabs,
+                                                      Edit, Spin, Fixed, Editable})
       layout->addWidget(w);
-    window.setCentralWidget(central);
-    menu = window.menuBar()->addMenu(QStringLiteral("Menu"));
-    copy = menu->addAction(QStringLiteral("&Copy URL"));
-    explicitTip = menu->addAction(QStringLiteral("Alpha"));
-    explicitTip->setToolTip(QStringLiteral("Explicit tip"));
+    Window.setCentralWidget(central);
+    Menu = Window.menuBar()->addMenu(QStringLiteral("Menu"));
+    Copy = Menu->addAction(QStringLiteral("&Copy URL"));
+    ExplicitTip = Menu->addAction(QStringLiteral("Alpha"));
+    ExplicitTip->setToolTip(QStringLiteral("Explicit tip"));
   }
 
-  QMainWindow window;
-  QLabel* label;
-  QLabel* again;
-  QFont font;
-  QPushButton* button;
-  QCheckBox* check;
-  QGroupBox* group;
-  QTabWidget* tabs;
-  QLineEdit* edit;
-  QSpinBox* spin;
-  QComboBox* fixed;
-  QComboBox* editable;
-  QMenu* menu;
-  QAction* copy;
-  QAction* explicitTip;
+  QMainWindow Window;
+  QLabel* Label;
+  QLabel* Again;
+  QFont Font;
+  QPushButton* Button;
+  QCheckBox* Check;
+  QGroupBox* Group;
+  QTabWidget* Tabs;
+  QLineEdit* Edit;
+  QSpinBox* Spin;
+  QComboBox* Fixed;
+  QComboBox* Editable;
+  QMenu* Menu;
+  QAction* Copy;
+  QAction* ExplicitTip;
 };
 
 class TranslateWindow : public testing::Test {
@@ -107,77 +107,77 @@ class TranslateWindow : public testing::Test {
   void TearDown() override { ResetTranslationLayer(); }
 
   QTemporaryDir FDir;
-  TWindow w;
+  TWindow FWindow;
 };
 
 TEST_F(TranslateWindow, TranslatesEveryTextTheUserReads) {
-  TranslateComponent(&w.window);
-  EXPECT_EQ(Std(w.window.windowTitle()), "Окно");
-  EXPECT_EQ(Std(w.label->text()), "Метка");
-  EXPECT_EQ(Std(w.label->toolTip()), "Подсказка");
-  EXPECT_EQ(Std(w.label->statusTip()), "Строка состояния");
-  EXPECT_EQ(Std(w.button->text()), "Кнопка");
-  EXPECT_EQ(Std(w.check->text()), "Флажок");
-  EXPECT_EQ(Std(w.group->title()), "Группа");
-  EXPECT_EQ(Std(w.tabs->tabText(0)), "Первая");
-  EXPECT_EQ(Std(w.tabs->tabToolTip(0)), "Подсказка вкладки");
-  EXPECT_EQ(Std(w.edit->placeholderText()), "Введите");
-  EXPECT_EQ(Std(w.spin->suffix()), " с");
-  EXPECT_EQ(Std(w.fixed->itemText(0)), "Пункт");
-  EXPECT_EQ(Std(w.menu->title()), "Меню");
-  EXPECT_EQ(Std(w.copy->text()), "&Копировать URL");
+  TranslateComponent(&FWindow.Window);
+  EXPECT_EQ(Std(FWindow.Window.windowTitle()), "Окно");
+  EXPECT_EQ(Std(FWindow.Label->text()), "Метка");
+  EXPECT_EQ(Std(FWindow.Label->toolTip()), "Подсказка");
+  EXPECT_EQ(Std(FWindow.Label->statusTip()), "Строка состояния");
+  EXPECT_EQ(Std(FWindow.Button->text()), "Кнопка");
+  EXPECT_EQ(Std(FWindow.Check->text()), "Флажок");
+  EXPECT_EQ(Std(FWindow.Group->title()), "Группа");
+  EXPECT_EQ(Std(FWindow.Tabs->tabText(0)), "Первая");
+  EXPECT_EQ(Std(FWindow.Tabs->tabToolTip(0)), "Подсказка вкладки");
+  EXPECT_EQ(Std(FWindow.Edit->placeholderText()), "Введите");
+  EXPECT_EQ(Std(FWindow.Spin->suffix()), " с");
+  EXPECT_EQ(Std(FWindow.Fixed->itemText(0)), "Пункт");
+  EXPECT_EQ(Std(FWindow.Menu->title()), "Меню");
+  EXPECT_EQ(Std(FWindow.Copy->text()), "&Копировать URL");
   // A tool tip that follows the action's text follows its translation.
-  EXPECT_EQ(Std(w.copy->toolTip()), "Копировать URL");
-  EXPECT_EQ(Std(w.explicitTip->toolTip()), "Явная подсказка");
+  EXPECT_EQ(Std(FWindow.Copy->toolTip()), "Копировать URL");
+  EXPECT_EQ(Std(FWindow.ExplicitTip->toolTip()), "Явная подсказка");
 }
 
 TEST_F(TranslateWindow, LeavesNamesFontsValuesAndEditableListsAlone) {
-  TranslateComponent(&w.window);
-  EXPECT_EQ(Std(w.label->objectName()), "Monitor");
-  EXPECT_EQ(w.label->font(), w.font);
-  EXPECT_EQ(Std(w.edit->text()), "Label");
-  EXPECT_EQ(Std(w.editable->itemText(0)), "Fixed item");
-  EXPECT_EQ(Std(w.editable->itemText(1)), "Alpha");
+  TranslateComponent(&FWindow.Window);
+  EXPECT_EQ(Std(FWindow.Label->objectName()), "Monitor");
+  EXPECT_EQ(FWindow.Label->font(), FWindow.Font);
+  EXPECT_EQ(Std(FWindow.Edit->text()), "Label");
+  EXPECT_EQ(Std(FWindow.Editable->itemText(0)), "Fixed item");
+  EXPECT_EQ(Std(FWindow.Editable->itemText(1)), "Alpha");
 }
 
 TEST_F(TranslateWindow, TranslatesEachTextOnce) {
   // Alpha -> Beta -> Gamma in the catalog: a second translation would show.
-  TranslateComponent(&w.window);
-  TranslateComponent(&w.window);
-  EXPECT_EQ(Std(w.again->text()), "Beta");
-  EXPECT_EQ(Std(w.tabs->tabText(1)), "Beta");  // the tab widget and its bar share one text
-  EXPECT_EQ(Std(w.fixed->itemText(1)), "Beta");
-  EXPECT_EQ(Std(w.explicitTip->text()), "Beta");
-  EXPECT_EQ(Std(w.menu->menuAction()->text()), "Меню");
+  TranslateComponent(&FWindow.Window);
+  TranslateComponent(&FWindow.Window);
+  EXPECT_EQ(Std(FWindow.Again->text()), "Beta");
+  EXPECT_EQ(Std(FWindow.Tabs->tabText(1)), "Beta");  // the tab widget and its bar share one text
+  EXPECT_EQ(Std(FWindow.Fixed->itemText(1)), "Beta");
+  EXPECT_EQ(Std(FWindow.ExplicitTip->text()), "Beta");
+  EXPECT_EQ(Std(FWindow.Menu->menuAction()->text()), "Меню");
 
   // Made after the first pass: translated by the next one.
-  auto* late = new QLabel(QStringLiteral("Alpha"), w.window.centralWidget());
-  TranslateComponent(&w.window);
+  auto* late = new QLabel(QStringLiteral("Alpha"), FWindow.Window.centralWidget());
+  TranslateComponent(&FWindow.Window);
   EXPECT_EQ(Std(late->text()), "Beta");
-  EXPECT_EQ(Std(w.again->text()), "Beta");
+  EXPECT_EQ(Std(FWindow.Again->text()), "Beta");
 }
 
 TEST_F(TranslateWindow, IgnoredClassesAndPropertiesStayAsTheyAre) {
   IgnoreClass(QStringLiteral("QAbstractButton"));
   IgnoreClassProperty(QStringLiteral("QLabel"), QStringLiteral("toolTip"));
   IgnoreClassProperty(QStringLiteral("QTabWidget"), QStringLiteral("tabToolTip"));
-  TranslateComponent(&w.window);
-  EXPECT_EQ(Std(w.button->text()), "Button");
-  EXPECT_EQ(Std(w.check->text()), "Check");
-  EXPECT_EQ(Std(w.label->text()), "Метка");
-  EXPECT_EQ(Std(w.label->toolTip()), "Tip");
-  EXPECT_EQ(Std(w.tabs->tabText(0)), "Первая");
-  EXPECT_EQ(Std(w.tabs->tabToolTip(0)), "Tab tip");
-  EXPECT_EQ(Std(w.group->title()), "Группа");
+  TranslateComponent(&FWindow.Window);
+  EXPECT_EQ(Std(FWindow.Button->text()), "Button");
+  EXPECT_EQ(Std(FWindow.Check->text()), "Check");
+  EXPECT_EQ(Std(FWindow.Label->text()), "Метка");
+  EXPECT_EQ(Std(FWindow.Label->toolTip()), "Tip");
+  EXPECT_EQ(Std(FWindow.Tabs->tabText(0)), "Первая");
+  EXPECT_EQ(Std(FWindow.Tabs->tabToolTip(0)), "Tab tip");
+  EXPECT_EQ(Std(FWindow.Group->title()), "Группа");
 }
 
 TEST_F(TranslateWindow, EnglishLeavesEverythingAsBuilt) {
   SetLanguage(QStringLiteral("en"));
-  TranslateComponent(&w.window);
-  EXPECT_EQ(Std(w.window.windowTitle()), "Window");
-  EXPECT_EQ(Std(w.copy->text()), "&Copy URL");
-  EXPECT_EQ(Std(w.copy->toolTip()), "Copy URL");
-  EXPECT_EQ(Std(w.tabs->tabText(1)), "Alpha");
+  TranslateComponent(&FWindow.Window);
+  EXPECT_EQ(Std(FWindow.Window.windowTitle()), "Window");
+  EXPECT_EQ(Std(FWindow.Copy->text()), "&Copy URL");
+  EXPECT_EQ(Std(FWindow.Copy->toolTip()), "Copy URL");
+  EXPECT_EQ(Std(FWindow.Tabs->tabText(1)), "Alpha");
 }
 
 TEST_F(TranslateWindow, StandaloneTabBarIsTranslated) {

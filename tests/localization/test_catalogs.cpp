@@ -13,8 +13,8 @@
 namespace {
 
 struct TRun {
-  int exitCode = -1;
-  std::string output;
+  int ExitCode = -1;
+  std::string Output;
 };
 
 TRun RunTool(const QString& program, const QStringList& arguments) {
@@ -38,7 +38,7 @@ class Catalogs : public testing::Test {
             {QStringLiteral("-DSOURCE_DIR=" VV_SOURCE_DIR),
              QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE), QStringLiteral("-DOUTPUT=") + FExtracted,
              QStringLiteral("-P"), kLocaleSource + QStringLiteral("/extract_pot.cmake")});
-    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
   }
   void TearDown() override { ResetTranslationLayer(); }
 
@@ -49,12 +49,12 @@ class Catalogs : public testing::Test {
 TEST_F(Catalogs, TemplateHoldsExactlyTheTextsOfTheCode) {
   const QString pot = kLocaleSource + QStringLiteral("/Vantoview.pot");
   const TRun missing = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, FExtracted});
-  EXPECT_EQ(missing.exitCode, 0) << "texts of the code missing from locale/Vantoview.pot "
+  EXPECT_EQ(missing.ExitCode, 0) << "texts of the code missing from locale/Vantoview.pot "
                                     "(cmake --build <dir> --target vv_po):\n"
-                                 << missing.output;
+                                 << missing.Output;
   const TRun stale = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), FExtracted, pot});
-  EXPECT_EQ(stale.exitCode, 0) << "texts of locale/Vantoview.pot that the code no longer has:\n"
-                               << stale.output;
+  EXPECT_EQ(stale.ExitCode, 0) << "texts of locale/Vantoview.pot that the code no longer has:\n"
+                               << stale.Output;
 }
 
 TEST_F(Catalogs, EveryCatalogTranslatesEveryTextOfTheCode) {
@@ -62,8 +62,8 @@ TEST_F(Catalogs, EveryCatalogTranslatesEveryTextOfTheCode) {
   ASSERT_TRUE(catalogs.contains(QStringLiteral("ru.po")));
   for (const QString& po : catalogs) {
     const TRun compare = RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, FExtracted});
-    EXPECT_EQ(compare.exitCode, 0) << Std(po) << ": missing, untranslated or fuzzy texts:\n"
-                                   << compare.output;
+    EXPECT_EQ(compare.ExitCode, 0) << Std(po) << ": missing, untranslated or fuzzy texts:\n"
+                                   << compare.Output;
   }
 }
 

@@ -41,24 +41,24 @@ TEST_F(TranslationLayer, DirectoryBindingServesTheCodeThenItsFirstTwoLetters) {
   WriteCatalog(Layout("loc", "ru_UA", "Test"), {{"Monitor", "Монітор"}});
   BindTest("loc");
   const struct {
-    const char* language;
-    const char* expected;
+    const char* Language;
+    const char* Expected;
   } cases[] = {
       {"ru", "Монитор"},    {"ru_RU", "Монитор"}, {"rus", "Монитор"},
       {"ru_UA", "Монітор"}, {"de", "Monitor"},    {"<unknown>", "Monitor"},
       {"", "Monitor"},      {"C", "Monitor"},
   };
   for (const auto& c : cases) {
-    SetLanguage(QString::fromUtf8(c.language));
-    EXPECT_EQ(Std(Translate("Monitor")), c.expected) << "language " << c.language;
-    EXPECT_EQ(Std(GetLanguage()), c.language);
+    SetLanguage(QString::fromUtf8(c.Language));
+    EXPECT_EQ(Std(Translate("Monitor")), c.Expected) << "language " << c.Language;
+    EXPECT_EQ(Std(GetLanguage()), c.Language);
   }
 }
 
 TEST_F(TranslationLayer, StartupLanguageIsLangUpToItsFirstDot) {
   const struct {
-    const char* lang;
-    const char* expected;
+    const char* Lang;
+    const char* Expected;
   } cases[] = {
       {"ru_RU.UTF-8", "ru_RU"},
       {"de_AT", "de_AT"},
@@ -67,9 +67,9 @@ TEST_F(TranslationLayer, StartupLanguageIsLangUpToItsFirstDot) {
       {"C.UTF-8", "C"},
   };
   for (const auto& c : cases) {
-    TScopedEnv lang("LANG", c.lang);
+    TScopedEnv lang("LANG", c.Lang);
     ResetTranslationLayer();
-    EXPECT_EQ(Std(GetLanguage()), c.expected) << "LANG=" << c.lang;
+    EXPECT_EQ(Std(GetLanguage()), c.Expected) << "LANG=" << c.Lang;
   }
 }
 

@@ -27,158 +27,158 @@
 
 namespace {
 
-using M = TUrlListModel;
+using TModel = TUrlListModel;
 
 class MonitorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
-    page = std::make_unique<TMonitorPage>(&link);
-    page->resize(814, 500);
-    page->show();
-    grid = page->URLGrid;
-    model = page->Model();
+    FPage = std::make_unique<TMonitorPage>(&FLink);
+    FPage->resize(814, 500);
+    FPage->show();
+    FGrid = FPage->URLGrid;
+    FModel = FPage->Model();
   }
   void TearDown() override {
-    page->pmMonitor->hide();
+    FPage->pmMonitor->hide();
     QToolTip::hideText();
   }
 
-  void Feed(const TUrlData& data) { page->HandleUrlData(nullptr, &data); }
+  void Feed(const TUrlData& data) { FPage->HandleUrlData(nullptr, &data); }
   // A bound as the Options page hands it over: stored, then applied to the list.
   void SetBound(int reqBufLen) {
     GUIConf.ReqBufLen = reqBufLen;
-    page->ApplyReqBufLen(reqBufLen);
+    FPage->ApplyReqBufLen(reqBufLen);
   }
   void StartMany(int first, int count) {
     for (int i = first; i < first + count; ++i)
       Feed(StartEvent(i, "http://t/" + std::to_string(i)));
   }
   QPoint Cell(int row, int column) const {
-    return grid->visualRect(model->index(row, column)).center();
+    return FGrid->visualRect(FModel->index(row, column)).center();
   }
   void MoveTo(QPoint pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, grid->viewport()->mapToGlobal(pos), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, pos, FGrid->viewport()->mapToGlobal(pos), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
+    QApplication::sendEvent(FGrid->viewport(), &move);
   }
   void RightClick(QPoint pos) {
-    page->pmMonitor->hide();
-    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, pos);
+    FPage->pmMonitor->hide();
+    QTest::mouseClick(FGrid->viewport(), Qt::RightButton, Qt::NoModifier, pos);
   }
   void SelectInView(int row) {
-    grid->selectionModel()->setCurrentIndex(
-        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FGrid->selectionModel()->setCurrentIndex(
+        FModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
   TSettingsSandbox FSettings;
-  TLinkRecorder link;
-  std::unique_ptr<TMonitorPage> page;
-  QTableView* grid = nullptr;
-  TUrlListModel* model = nullptr;
+  TLinkRecorder FLink;
+  std::unique_ptr<TMonitorPage> FPage;
+  QTableView* FGrid = nullptr;
+  TUrlListModel* FModel = nullptr;
 };
 
 TEST_F(MonitorPageTest, BuiltAsDesigned) {
-  EXPECT_EQ(page->objectName(), "tsMonitor");
-  EXPECT_EQ(grid->objectName(), "URLGrid");
-  ASSERT_EQ(model->columnCount(), M::ColumnCount);
-  for (int c = 0; c < M::ColumnCount; ++c)
-    EXPECT_EQ(grid->columnWidth(c), M::kDesignColumnWidths[c]) << c;
-  EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
-  EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 16);
-  EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_FALSE(grid->verticalHeader()->isVisible());
-  EXPECT_EQ(grid->horizontalHeader()->height(), 16);
-  EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
-  EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_TRUE(grid->showGrid());
-  EXPECT_EQ(page->SelectedRow(), 0);
+  EXPECT_EQ(FPage->objectName(), "tsMonitor");
+  EXPECT_EQ(FGrid->objectName(), "URLGrid");
+  ASSERT_EQ(FModel->columnCount(), TModel::ColumnCount);
+  for (int c = 0; c < TModel::ColumnCount; ++c)
+    EXPECT_EQ(FGrid->columnWidth(c), TModel::kDesignColumnWidths[c]) << c;
+  EXPECT_EQ(FGrid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+  EXPECT_EQ(FGrid->verticalHeader()->defaultSectionSize(), 16);
+  EXPECT_EQ(FGrid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_FALSE(FGrid->verticalHeader()->isVisible());
+  EXPECT_EQ(FGrid->horizontalHeader()->height(), 16);
+  EXPECT_EQ(FGrid->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(FGrid->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(FGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(FGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_TRUE(FGrid->showGrid());
+  EXPECT_EQ(FPage->SelectedRow(), 0);
 
-  EXPECT_TRUE(page->sbUrlStart->isChecked());
-  EXPECT_FALSE(page->sbURLPause->isChecked());
-  EXPECT_TRUE(page->StartPauseGroup->exclusive());
-  EXPECT_EQ(page->sbUrlStart->size(), QSize(25, 24));
-  EXPECT_EQ(page->sbURLPause->size(), QSize(25, 24));
-  EXPECT_EQ(page->sbURLClear->size(), QSize(24, 24));
-  EXPECT_EQ(page->sbUrlStart->toolTip(), "Start");
-  EXPECT_EQ(page->sbURLPause->toolTip(), "Pause");
-  EXPECT_EQ(page->sbURLClear->toolTip(), "Clear list");
-  for (QToolButton* b : {page->sbUrlStart, page->sbURLPause, page->sbURLClear}) {
+  EXPECT_TRUE(FPage->sbUrlStart->isChecked());
+  EXPECT_FALSE(FPage->sbURLPause->isChecked());
+  EXPECT_TRUE(FPage->StartPauseGroup->exclusive());
+  EXPECT_EQ(FPage->sbUrlStart->size(), QSize(25, 24));
+  EXPECT_EQ(FPage->sbURLPause->size(), QSize(25, 24));
+  EXPECT_EQ(FPage->sbURLClear->size(), QSize(24, 24));
+  EXPECT_EQ(FPage->sbUrlStart->toolTip(), "Start");
+  EXPECT_EQ(FPage->sbURLPause->toolTip(), "Pause");
+  EXPECT_EQ(FPage->sbURLClear->toolTip(), "Clear list");
+  for (QToolButton* b : {FPage->sbUrlStart, FPage->sbURLPause, FPage->sbURLClear}) {
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->objectName().toStdString();
     EXPECT_FALSE(b->accessibleName().isEmpty());
   }
 
-  EXPECT_EQ(page->pmMonitor->objectName(), "pmMonitor");
-  const QList<QAction*> items = page->pmMonitor->actions();
+  EXPECT_EQ(FPage->pmMonitor->objectName(), "pmMonitor");
+  const QList<QAction*> items = FPage->pmMonitor->actions();
   ASSERT_EQ(items.size(), 5);
-  EXPECT_EQ(items[0], page->miCopyUrl);
-  EXPECT_EQ(items[1], page->miCopyFilePath);
+  EXPECT_EQ(items[0], FPage->miCopyUrl);
+  EXPECT_EQ(items[1], FPage->miCopyFilePath);
   EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items[3], page->miShowUrlInHint);
-  EXPECT_EQ(items[4], page->miShowFilePathInHint);
-  EXPECT_EQ(page->miCopyUrl->text(), "Copy URL");
-  EXPECT_EQ(page->miCopyFilePath->text(), "Copy File Path");
-  EXPECT_EQ(page->miShowUrlInHint->text(), "Show URL in hint");
-  EXPECT_EQ(page->miShowFilePathInHint->text(), "Show File Path in hint");
-  EXPECT_FALSE(page->miCopyFilePath->isEnabled());
-  EXPECT_TRUE(page->miShowUrlInHint->isCheckable());
-  EXPECT_TRUE(page->miShowFilePathInHint->isCheckable());
-  EXPECT_FALSE(page->pmMonitor->isVisible());
+  EXPECT_EQ(items[3], FPage->miShowUrlInHint);
+  EXPECT_EQ(items[4], FPage->miShowFilePathInHint);
+  EXPECT_EQ(FPage->miCopyUrl->text(), "Copy URL");
+  EXPECT_EQ(FPage->miCopyFilePath->text(), "Copy File Path");
+  EXPECT_EQ(FPage->miShowUrlInHint->text(), "Show URL in hint");
+  EXPECT_EQ(FPage->miShowFilePathInHint->text(), "Show File Path in hint");
+  EXPECT_FALSE(FPage->miCopyFilePath->isEnabled());
+  EXPECT_TRUE(FPage->miShowUrlInHint->isCheckable());
+  EXPECT_TRUE(FPage->miShowFilePathInHint->isCheckable());
+  EXPECT_FALSE(FPage->pmMonitor->isVisible());
 
-  EXPECT_EQ(page->lblLang->text(), "Language:");
-  EXPECT_EQ(page->lblLang->buddy(), page->cbbLang);
-  EXPECT_TRUE(page->cbbLang->isEditable());
-  EXPECT_EQ(page->cbbLang->count(), 0);
+  EXPECT_EQ(FPage->lblLang->text(), "Language:");
+  EXPECT_EQ(FPage->lblLang->buddy(), FPage->cbbLang);
+  EXPECT_TRUE(FPage->cbbLang->isEditable());
+  EXPECT_EQ(FPage->cbbLang->count(), 0);
 }
 
 TEST_F(MonitorPageTest, SetHintOptionsSetsTheCheckMarks) {
-  page->SetHintOptions(true, false);
-  EXPECT_TRUE(page->miShowUrlInHint->isChecked());
-  EXPECT_FALSE(page->miShowFilePathInHint->isChecked());
-  page->SetHintOptions(false, true);
-  EXPECT_FALSE(page->miShowUrlInHint->isChecked());
-  EXPECT_TRUE(page->miShowFilePathInHint->isChecked());
+  FPage->SetHintOptions(true, false);
+  EXPECT_TRUE(FPage->miShowUrlInHint->isChecked());
+  EXPECT_FALSE(FPage->miShowFilePathInHint->isChecked());
+  FPage->SetHintOptions(false, true);
+  EXPECT_FALSE(FPage->miShowUrlInHint->isChecked());
+  EXPECT_TRUE(FPage->miShowFilePathInHint->isChecked());
 }
 
 TEST_F(MonitorPageTest, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) {
   StartMany(0, 2);
-  page->sbURLPause->click();
-  page->sbURLPause->click();
-  page->sbUrlStart->click();
-  page->sbUrlStart->click();
-  EXPECT_EQ(link.Lines, (QStringList{"STOP_MONITOR", "STOP_MONITOR", "START_MONITOR",
-                                     "START_MONITOR"}));
-  EXPECT_TRUE(page->sbUrlStart->isChecked());
-  EXPECT_FALSE(page->sbURLPause->isChecked());
-  EXPECT_EQ(model->rowCount(), 2);
-  page->sbURLPause->click();
-  EXPECT_TRUE(page->sbURLPause->isChecked());
-  EXPECT_FALSE(page->sbUrlStart->isChecked());
+  FPage->sbURLPause->click();
+  FPage->sbURLPause->click();
+  FPage->sbUrlStart->click();
+  FPage->sbUrlStart->click();
+  EXPECT_EQ(FLink.Lines, (QStringList{"STOP_MONITOR", "STOP_MONITOR", "START_MONITOR",
+                                      "START_MONITOR"}));
+  EXPECT_TRUE(FPage->sbUrlStart->isChecked());
+  EXPECT_FALSE(FPage->sbURLPause->isChecked());
+  EXPECT_EQ(FModel->rowCount(), 2);
+  FPage->sbURLPause->click();
+  EXPECT_TRUE(FPage->sbURLPause->isChecked());
+  EXPECT_FALSE(FPage->sbUrlStart->isChecked());
 }
 
 TEST_F(MonitorPageTest, TheViewFollowsTheLastRow) {
   StartMany(0, 3);
-  EXPECT_EQ(page->SelectedRow(), 2);
-  EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, QModelIndex()));
-  page->HandleUrlData(nullptr, nullptr);  // nothing to apply
-  EXPECT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(FPage->SelectedRow(), 2);
+  EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(2, QModelIndex()));
+  FPage->HandleUrlData(nullptr, nullptr);  // nothing to apply
+  EXPECT_EQ(FModel->rowCount(), 3);
 }
 
 TEST_F(MonitorPageTest, TheFollowedLastRowIsScrolledIntoView) {
   StartMany(0, 300);
   QCoreApplication::processEvents();  // the view scrolls once per turn of the event loop
-  const QRect last = grid->visualRect(model->index(299, M::colUrl));
-  EXPECT_TRUE(grid->viewport()->rect().contains(last.center()));
+  const QRect last = FGrid->visualRect(FModel->index(299, TModel::colUrl));
+  EXPECT_TRUE(FGrid->viewport()->rect().contains(last.center()));
   // An earlier row selected: new rows do not move the view to the bottom.
   SelectInView(10);
-  grid->scrollTo(model->index(10, 0), QAbstractItemView::PositionAtTop);
+  FGrid->scrollTo(FModel->index(10, 0), QAbstractItemView::PositionAtTop);
   QCoreApplication::processEvents();
   StartMany(300, 50);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(model->index(10, 2)).center()));
-  EXPECT_EQ(page->SelectedRow(), 10);
+  EXPECT_TRUE(FGrid->viewport()->rect().contains(FGrid->visualRect(FModel->index(10, 2)).center()));
+  EXPECT_EQ(FPage->SelectedRow(), 10);
 }
 
 TEST_F(MonitorPageTest, AtTheBoundTheSelectedIndexStaysInTheView) {
@@ -186,33 +186,33 @@ TEST_F(MonitorPageTest, AtTheBoundTheSelectedIndexStaysInTheView) {
   StartMany(0, 4);
   SelectInView(1);
   Feed(StartEvent(4));
-  EXPECT_EQ(page->SelectedRow(), 1);
-  EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, QModelIndex()));
-  EXPECT_EQ(model->CellText(1, M::colNumber), "2");
+  EXPECT_EQ(FPage->SelectedRow(), 1);
+  EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(1, QModelIndex()));
+  EXPECT_EQ(FModel->CellText(1, TModel::colNumber), "2");
   // The oldest row selected: it goes, and the next one is the selected row 0.
   SelectInView(0);
   Feed(StartEvent(5));
-  EXPECT_EQ(page->SelectedRow(), 0);
-  EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, QModelIndex()));
-  EXPECT_EQ(model->CellText(0, M::colNumber), "2");
+  EXPECT_EQ(FPage->SelectedRow(), 0);
+  EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(0, QModelIndex()));
+  EXPECT_EQ(FModel->CellText(0, TModel::colNumber), "2");
 }
 
 TEST_F(MonitorPageTest, CtrlClickDoesNotLeaveTheListWithoutSelection) {
   StartMany(0, 3);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2, 1));
-  EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, QModelIndex()));
+  QTest::mouseClick(FGrid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2, 1));
+  EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(2, QModelIndex()));
 }
 
 TEST_F(MonitorPageTest, LoweringTheBoundDropsTheOldestRowsAtOnce) {
   GUIConf.ReqBufLen = 1000;
   StartMany(0, 300);
-  ASSERT_EQ(page->SelectedRow(), 299);
+  ASSERT_EQ(FPage->SelectedRow(), 299);
   SetBound(150);
-  ASSERT_EQ(model->rowCount(), 149);
-  EXPECT_EQ(model->CellText(0, M::colNumber), "151");
-  EXPECT_EQ(page->SelectedRow(), 148);  // the last row stays the selected last row
+  ASSERT_EQ(FModel->rowCount(), 149);
+  EXPECT_EQ(FModel->CellText(0, TModel::colNumber), "151");
+  EXPECT_EQ(FPage->SelectedRow(), 148);  // the last row stays the selected last row
   SetBound(5000);
-  EXPECT_EQ(model->rowCount(), 149);
+  EXPECT_EQ(FModel->rowCount(), 149);
 }
 
 TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
@@ -223,11 +223,11 @@ TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
   Feed(StartEvent(2, "http://t/2"));
   const QString expected = QString::fromStdString(url + "\n" + path);
 
-  MoveTo(Cell(0, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), expected);
-  const QPoint pos = Cell(0, M::colUrl);
-  QHelpEvent help(QEvent::ToolTip, pos, grid->viewport()->mapToGlobal(pos));
-  QApplication::sendEvent(grid->viewport(), &help);
+  MoveTo(Cell(0, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), expected);
+  const QPoint pos = Cell(0, TModel::colUrl);
+  QHelpEvent help(QEvent::ToolTip, pos, FGrid->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(FGrid->viewport(), &help);
   ASSERT_TRUE(QToolTip::isVisible());
   const QString shown = QToolTip::text();
   EXPECT_FALSE(shown.contains(QStringLiteral("<b>")));
@@ -240,19 +240,19 @@ TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
 TEST_F(MonitorPageTest, HintIsBuiltOncePerRow) {
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
-  MoveTo(Cell(0, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), "http://t/1");
-  MoveTo(Cell(0, M::colTime));
-  EXPECT_EQ(page->UrlHintText(), "");
-  MoveTo(Cell(0, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), "");  // same row again: not rebuilt
-  MoveTo(Cell(1, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), "http://t/2");
+  MoveTo(Cell(0, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), "http://t/1");
+  MoveTo(Cell(0, TModel::colTime));
+  EXPECT_EQ(FPage->UrlHintText(), "");
+  MoveTo(Cell(0, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), "");  // same row again: not rebuilt
+  MoveTo(Cell(1, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), "http://t/2");
   // Over the titles the hint is emptied as well.
   QMouseEvent move(QEvent::MouseMove, QPoint(100, 5), QPoint(100, 5), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
-  QApplication::sendEvent(grid->horizontalHeader()->viewport(), &move);
-  EXPECT_EQ(page->UrlHintText(), "");
+  QApplication::sendEvent(FGrid->horizontalHeader()->viewport(), &move);
+  EXPECT_EQ(FPage->UrlHintText(), "");
 }
 
 TEST_F(MonitorPageTest, FilePathHintAloneShowsNothingForARunningRow) {
@@ -260,34 +260,34 @@ TEST_F(MonitorPageTest, FilePathHintAloneShowsNothingForARunningRow) {
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
   Feed(FinishEvent(2, 200, 0, "OK", 0, 4, "/cache/2"));
-  MoveTo(Cell(0, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), "");
-  MoveTo(Cell(1, M::colUrl));
-  EXPECT_EQ(page->UrlHintText(), "/cache/2");
+  MoveTo(Cell(0, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), "");
+  MoveTo(Cell(1, TModel::colUrl));
+  EXPECT_EQ(FPage->UrlHintText(), "/cache/2");
   // With both options off the mouse changes nothing.
   GUIConf.ShowFileNameHint = false;
-  MoveTo(Cell(1, M::colTime));
-  EXPECT_EQ(page->UrlHintText(), "/cache/2");
+  MoveTo(Cell(1, TModel::colTime));
+  EXPECT_EQ(FPage->UrlHintText(), "/cache/2");
 }
 
 TEST_F(MonitorPageTest, HintOptionsWriteTheSettingsAndEmptyTheHint) {
-  page->SetHintOptions(true, true);
+  FPage->SetHintOptions(true, true);
   Feed(StartEvent(1, "http://t/1"));
-  MoveTo(Cell(0, M::colUrl));
-  ASSERT_FALSE(page->UrlHintText().isEmpty());
-  page->miShowUrlInHint->trigger();
+  MoveTo(Cell(0, TModel::colUrl));
+  ASSERT_FALSE(FPage->UrlHintText().isEmpty());
+  FPage->miShowUrlInHint->trigger();
   EXPECT_FALSE(GUIConf.ShowUrlHint);
-  EXPECT_EQ(page->UrlHintText(), "");
-  page->miShowFilePathInHint->trigger();
+  EXPECT_EQ(FPage->UrlHintText(), "");
+  FPage->miShowFilePathInHint->trigger();
   EXPECT_FALSE(GUIConf.ShowFileNameHint);
-  page->miShowUrlInHint->trigger();
+  FPage->miShowUrlInHint->trigger();
   EXPECT_TRUE(GUIConf.ShowUrlHint);
 }
 
 TEST_F(MonitorPageTest, RightClickOnAnEmptyListOpensNoMenu) {
-  RightClick(Cell(0, M::colUrl));
-  EXPECT_FALSE(page->pmMonitor->isVisible());
-  EXPECT_FALSE(page->miCopyFilePath->isEnabled());
+  RightClick(Cell(0, TModel::colUrl));
+  EXPECT_FALSE(FPage->pmMonitor->isVisible());
+  EXPECT_FALSE(FPage->miCopyFilePath->isEnabled());
 }
 
 TEST_F(MonitorPageTest, RightClickSelectsTheRowAndEnablesCopyFilePathForAPath) {
@@ -296,23 +296,23 @@ TEST_F(MonitorPageTest, RightClickSelectsTheRowAndEnablesCopyFilePathForAPath) {
   Feed(FinishEvent(2, 200, 0, "OK", 0, 9, "/cache/2"));
   Feed(StartEvent(3, "http://t/3"));
 
-  RightClick(Cell(1, M::colTime));
-  EXPECT_TRUE(page->pmMonitor->isVisible());
-  EXPECT_TRUE(page->miCopyFilePath->isEnabled());
-  EXPECT_EQ(page->SelectedRow(), 1);
+  RightClick(Cell(1, TModel::colTime));
+  EXPECT_TRUE(FPage->pmMonitor->isVisible());
+  EXPECT_TRUE(FPage->miCopyFilePath->isEnabled());
+  EXPECT_EQ(FPage->SelectedRow(), 1);
 
-  RightClick(Cell(0, M::colState));  // still running
-  EXPECT_TRUE(page->pmMonitor->isVisible());
-  EXPECT_FALSE(page->miCopyFilePath->isEnabled());
-  EXPECT_EQ(page->SelectedRow(), 0);
+  RightClick(Cell(0, TModel::colState));  // still running
+  EXPECT_TRUE(FPage->pmMonitor->isVisible());
+  EXPECT_FALSE(FPage->miCopyFilePath->isEnabled());
+  EXPECT_EQ(FPage->SelectedRow(), 0);
 
-  RightClick(QPoint(10, grid->visualRect(model->index(2, 0)).bottom() + 20));  // below the rows
-  EXPECT_FALSE(page->pmMonitor->isVisible());
-  EXPECT_FALSE(page->miCopyFilePath->isEnabled());
-  EXPECT_EQ(page->SelectedRow(), 0);
+  RightClick(QPoint(10, FGrid->visualRect(FModel->index(2, 0)).bottom() + 20));  // below the rows
+  EXPECT_FALSE(FPage->pmMonitor->isVisible());
+  EXPECT_FALSE(FPage->miCopyFilePath->isEnabled());
+  EXPECT_EQ(FPage->SelectedRow(), 0);
 
-  page->URLGridMouseDown(Qt::LeftButton, Cell(1, M::colUrl));  // only the right button counts
-  EXPECT_FALSE(page->pmMonitor->isVisible());
+  FPage->URLGridMouseDown(Qt::LeftButton, Cell(1, TModel::colUrl));  // only the right button counts
+  EXPECT_FALSE(FPage->pmMonitor->isVisible());
 }
 
 TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
@@ -322,15 +322,15 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
   Feed(StartEvent(2, ""));
 
   SelectInView(0);
-  page->miCopyUrl->trigger();
+  FPage->miCopyUrl->trigger();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0"));
-  page->miCopyFilePathClick();
+  FPage->miCopyFilePathClick();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("/cache/\xd1\x84.png"));
 
   SelectInView(1);
-  page->miCopyFilePathClick();  // no path: nothing copied
+  FPage->miCopyFilePathClick();  // no path: nothing copied
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("/cache/\xd1\x84.png"));
-  page->miCopyUrl->trigger();
+  FPage->miCopyUrl->trigger();
   EXPECT_EQ(clipboard->text(), " ");  // an empty URL shows, and copies, as one space
 
   CopyTextToClipboard(QString());
@@ -339,16 +339,16 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
 
 TEST_F(MonitorPageTest, ClearLeavesOneBlankSelectedRowAndKeepsTheCounter) {
   StartMany(0, 3);
-  page->sbURLClear->click();
-  EXPECT_EQ(model->rowCount(), 1);
-  EXPECT_EQ(model->Info(0), nullptr);
-  EXPECT_EQ(page->SelectedRow(), 0);
-  EXPECT_TRUE(model->UrlFirstRowFree());
-  EXPECT_FALSE(page->UrlClearing());
-  EXPECT_TRUE(page->updatesEnabled());
-  EXPECT_TRUE(link.Lines.isEmpty());
+  FPage->sbURLClear->click();
+  EXPECT_EQ(FModel->rowCount(), 1);
+  EXPECT_EQ(FModel->Info(0), nullptr);
+  EXPECT_EQ(FPage->SelectedRow(), 0);
+  EXPECT_TRUE(FModel->UrlFirstRowFree());
+  EXPECT_FALSE(FPage->UrlClearing());
+  EXPECT_TRUE(FPage->updatesEnabled());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
   Feed(StartEvent(9));
-  EXPECT_EQ(model->CellText(0, M::colNumber), "2");
+  EXPECT_EQ(FModel->CellText(0, TModel::colNumber), "2");
 }
 
 TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
@@ -358,9 +358,9 @@ TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
   Feed(FinishEvent(1, 404, 0, "Not Found"));
   Feed(FinishEvent(2, 200, 0, "OK", 0, 5));
   SelectInView(0);  // failed, but selected
-  const QImage image = grid->viewport()->grab().toImage();
+  const QImage image = FGrid->viewport()->grab().toImage();
   auto background = [&](int row) {
-    const QRect r = grid->visualRect(model->index(row, M::colUrl));
+    const QRect r = FGrid->visualRect(FModel->index(row, TModel::colUrl));
     return QColor(image.pixel(r.right() - 4, r.center().y()));
   };
   EXPECT_EQ(background(0), QColor(166, 202, 240));

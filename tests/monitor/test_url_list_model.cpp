@@ -14,74 +14,74 @@
 
 namespace {
 
-using M = TUrlListModel;
-constexpr int kKeep = M::kKeepSelection;
+using TModel = TUrlListModel;
+constexpr int kKeep = TModel::kKeepSelection;
 constexpr int kLargeBound = 5000;
 
 class UrlListModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model.SetClock([] { return QTime(9, 5, 7); });
-    tester = std::make_unique<QAbstractItemModelTester>(
-        &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    FModel.SetClock([] { return QTime(9, 5, 7); });
+    FTester = std::make_unique<QAbstractItemModelTester>(
+        &FModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
   }
 
   // Feeds an event the way the page does: the selection follows what the model answers.
   int Apply(const TUrlData& data, int bound = kLargeBound) {
-    const int r = model.HandleUrlData(data, selected, bound);
-    if (r != kKeep) selected = r;
+    const int r = FModel.HandleUrlData(data, FSelected, bound);
+    if (r != kKeep) FSelected = r;
     return r;
   }
   void StartMany(int first, int count, int bound = kLargeBound) {
     for (int i = first; i < first + count; ++i) Apply(StartEvent(i), bound);
   }
-  QString Number(int row) const { return model.CellText(row, M::colNumber); }
+  QString Number(int row) const { return FModel.CellText(row, TModel::colNumber); }
 
-  M model;
-  std::unique_ptr<QAbstractItemModelTester> tester;
-  int selected = 0;  // the blank first row is selected at start
+  TModel FModel;
+  std::unique_ptr<QAbstractItemModelTester> FTester;
+  int FSelected = 0;  // the blank first row is selected at start
 };
 
 TEST_F(UrlListModelTest, StartsWithOneBlankRowAndTheTitles) {
-  EXPECT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.columnCount(), M::ColumnCount);
-  EXPECT_EQ(model.Info(0), nullptr);
-  for (int c = 0; c < M::ColumnCount; ++c) EXPECT_TRUE(model.CellText(0, c).isEmpty()) << c;
-  EXPECT_TRUE(model.UrlFirstRowFree());
-  EXPECT_EQ(model.UrlRowCounter(), 0);
+  EXPECT_EQ(FModel.rowCount(), 1);
+  EXPECT_EQ(FModel.columnCount(), TModel::ColumnCount);
+  EXPECT_EQ(FModel.Info(0), nullptr);
+  for (int c = 0; c < TModel::ColumnCount; ++c) EXPECT_TRUE(FModel.CellText(0, c).isEmpty()) << c;
+  EXPECT_TRUE(FModel.UrlFirstRowFree());
+  EXPECT_EQ(FModel.UrlRowCounter(), 0);
   const QStringList titles = {QStringLiteral(" \u2116"), " Time",  " URL",   " Total",
                               " Inet",                   " Cache", " State", " Response"};
-  for (int c = 0; c < M::ColumnCount; ++c)
-    EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), titles[c]) << c;
+  for (int c = 0; c < TModel::ColumnCount; ++c)
+    EXPECT_EQ(FModel.headerData(c, Qt::Horizontal).toString(), titles[c]) << c;
 }
 
 TEST_F(UrlListModelTest, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) {
   EXPECT_EQ(Apply(StartEvent(10, "http://a/0")), 0);
-  ASSERT_EQ(model.rowCount(), 1);
-  EXPECT_FALSE(model.UrlFirstRowFree());
+  ASSERT_EQ(FModel.rowCount(), 1);
+  EXPECT_FALSE(FModel.UrlFirstRowFree());
   const QString sep = TimeSeparator(QLocale());
   const QStringList row0 = {"0", "09" + sep + "05" + sep + "07", "http://a/0", " ", " ", " ",
                             "Downloading...", " "};
-  for (int c = 0; c < M::ColumnCount; ++c) EXPECT_EQ(model.CellText(0, c), row0[c]) << c;
-  ASSERT_NE(model.Info(0), nullptr);
-  EXPECT_EQ(model.Info(0)->Id, 10);
-  EXPECT_FALSE(model.Info(0)->Finished);
+  for (int c = 0; c < TModel::ColumnCount; ++c) EXPECT_EQ(FModel.CellText(0, c), row0[c]) << c;
+  ASSERT_NE(FModel.Info(0), nullptr);
+  EXPECT_EQ(FModel.Info(0)->Id, 10);
+  EXPECT_FALSE(FModel.Info(0)->Finished);
 
   EXPECT_EQ(Apply(StartEvent(11, "http://a/1")), 1);
-  ASSERT_EQ(model.rowCount(), 2);
+  ASSERT_EQ(FModel.rowCount(), 2);
   EXPECT_EQ(Number(1), "1");
-  EXPECT_EQ(model.CellText(1, M::colUrl), "http://a/1");
+  EXPECT_EQ(FModel.CellText(1, TModel::colUrl), "http://a/1");
 }
 
 TEST_F(UrlListModelTest, EmptyUrlShowsAsOneSpace) {
   Apply(StartEvent(1, ""));
-  EXPECT_EQ(model.CellText(0, M::colUrl), " ");
+  EXPECT_EQ(FModel.CellText(0, TModel::colUrl), " ");
 }
 
 TEST_F(UrlListModelTest, FinishedEventWritesTheRowAndSignalsThatRowOnly) {
   StartMany(1, 3);
-  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
   EXPECT_EQ(Apply(FinishEvent(2, 200, 0, "OK", 3000000000u, 5000000000u, "/c/2.png")), kKeep);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(inserted.count(), 0);
@@ -90,57 +90,59 @@ TEST_F(UrlListModelTest, FinishedEventWritesTheRowAndSignalsThatRowOnly) {
   EXPECT_EQ(topLeft.row(), 1);
   EXPECT_EQ(bottomRight.row(), 1);
   EXPECT_EQ(topLeft.column(), 0);
-  EXPECT_EQ(bottomRight.column(), M::ColumnCount - 1);
+  EXPECT_EQ(bottomRight.column(), TModel::ColumnCount - 1);
 
-  EXPECT_EQ(model.CellText(1, M::colTotal), "8000000000");
-  EXPECT_EQ(model.CellText(1, M::colInet), "3000000000");
-  EXPECT_EQ(model.CellText(1, M::colCache), "5000000000");
-  EXPECT_EQ(model.CellText(1, M::colState), "Ready");
-  EXPECT_EQ(model.CellText(1, M::colResponse), "200 OK");
-  const TURLDataInfo* info = model.Info(1);
+  EXPECT_EQ(FModel.CellText(1, TModel::colTotal), "8000000000");
+  EXPECT_EQ(FModel.CellText(1, TModel::colInet), "3000000000");
+  EXPECT_EQ(FModel.CellText(1, TModel::colCache), "5000000000");
+  EXPECT_EQ(FModel.CellText(1, TModel::colState), "Ready");
+  EXPECT_EQ(FModel.CellText(1, TModel::colResponse), "200 OK");
+  const TURLDataInfo* info = FModel.Info(1);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->Finished);
   EXPECT_FALSE(info->IsError);
   EXPECT_TRUE(info->FromInet);
   EXPECT_TRUE(info->FromCache);
   EXPECT_EQ(info->FilePath, "/c/2.png");
-  EXPECT_EQ(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(),
+  EXPECT_EQ(FModel.data(FModel.index(1, 0), Qt::BackgroundRole).value<QColor>(),
             QColor(255, 236, 255));
   // The neighbours are still running.
-  EXPECT_EQ(model.CellText(0, M::colState), "Downloading...");
-  EXPECT_EQ(model.CellText(2, M::colState), "Downloading...");
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
+  EXPECT_EQ(FModel.CellText(2, TModel::colState), "Downloading...");
 }
 
 TEST_F(UrlListModelTest, FailedRowIsRedOnPink) {
   Apply(StartEvent(1));
   Apply(FinishEvent(1, 404, 0, "Not Found"));
-  EXPECT_EQ(model.CellText(0, M::colState), "Error");
-  EXPECT_EQ(model.CellText(0, M::colResponse), "404 Not Found");
-  EXPECT_EQ(model.data(model.index(0, 3), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
-  EXPECT_EQ(model.data(model.index(0, 3), Qt::BackgroundRole).value<QColor>(),
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Error");
+  EXPECT_EQ(FModel.CellText(0, TModel::colResponse), "404 Not Found");
+  EXPECT_EQ(FModel.data(FModel.index(0, 3), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_EQ(FModel.data(FModel.index(0, 3), Qt::BackgroundRole).value<QColor>(),
             QColor(255, 236, 236));
 }
 
 TEST_F(UrlListModelTest, ByteColumnsAlignRightOthersLeft) {
-  for (int c = 0; c < M::ColumnCount; ++c) {
-    const auto align = model.data(model.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
-    const bool right = c == M::colNumber || c == M::colTotal || c == M::colInet || c == M::colCache;
+  for (int c = 0; c < TModel::ColumnCount; ++c) {
+    const auto align =
+        FModel.data(FModel.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
+    const bool right = c == TModel::colNumber || c == TModel::colTotal || c == TModel::colInet ||
+                       c == TModel::colCache;
     EXPECT_EQ(bool(align & Qt::AlignRight), right) << c;
   }
 }
 
 TEST_F(UrlListModelTest, ClearKeepsTheCounterAndFreesTheFirstRow) {
   StartMany(1, 2);  // numbers 0 and 1
-  selected = 1;
-  EXPECT_EQ(model.ClearList(), 0);
-  EXPECT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.Info(0), nullptr);
-  EXPECT_TRUE(model.CellText(0, M::colUrl).isEmpty());
-  EXPECT_TRUE(model.UrlFirstRowFree());
-  EXPECT_FALSE(model.UrlClearing());
-  selected = 0;
+  FSelected = 1;
+  EXPECT_EQ(FModel.ClearList(), 0);
+  EXPECT_EQ(FModel.rowCount(), 1);
+  EXPECT_EQ(FModel.Info(0), nullptr);
+  EXPECT_TRUE(FModel.CellText(0, TModel::colUrl).isEmpty());
+  EXPECT_TRUE(FModel.UrlFirstRowFree());
+  EXPECT_FALSE(FModel.UrlClearing());
+  FSelected = 0;
   Apply(StartEvent(3));
-  EXPECT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(FModel.rowCount(), 1);
   EXPECT_EQ(Number(0), "1");  // the same number as the last row before the clear
   Apply(StartEvent(4));
   EXPECT_EQ(Number(1), "2");
@@ -149,34 +151,34 @@ TEST_F(UrlListModelTest, ClearKeepsTheCounterAndFreesTheFirstRow) {
 TEST_F(UrlListModelTest, EventsDuringTheClearAreDropped) {
   StartMany(1, 3);
   int dropped = 0;
-  QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] {
-    EXPECT_TRUE(model.UrlClearing());
-    EXPECT_EQ(model.HandleUrlData(StartEvent(99), 0, kLargeBound), kKeep);
-    EXPECT_EQ(model.HandleUrlData(FinishEvent(1, 200), 0, kLargeBound), kKeep);
+  QObject::connect(&FModel, &QAbstractItemModel::rowsRemoved, [&] {
+    EXPECT_TRUE(FModel.UrlClearing());
+    EXPECT_EQ(FModel.HandleUrlData(StartEvent(99), 0, kLargeBound), kKeep);
+    EXPECT_EQ(FModel.HandleUrlData(FinishEvent(1, 200), 0, kLargeBound), kKeep);
     ++dropped;
   });
-  model.ClearList();
+  FModel.ClearList();
   EXPECT_GT(dropped, 0);
-  EXPECT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.Info(0), nullptr);
-  EXPECT_TRUE(model.UrlFirstRowFree());
+  EXPECT_EQ(FModel.rowCount(), 1);
+  EXPECT_EQ(FModel.Info(0), nullptr);
+  EXPECT_TRUE(FModel.UrlFirstRowFree());
 }
 
 TEST_F(UrlListModelTest, FinishedEventForUnknownIdChangesNothing) {
-  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
   EXPECT_EQ(Apply(FinishEvent(7, 200)), kKeep);
   EXPECT_EQ(changed.count(), 0);
-  EXPECT_TRUE(model.UrlFirstRowFree());  // the blank row stays free
-  EXPECT_EQ(model.Info(0), nullptr);
+  EXPECT_TRUE(FModel.UrlFirstRowFree());  // the blank row stays free
+  EXPECT_EQ(FModel.Info(0), nullptr);
   Apply(StartEvent(8));
-  EXPECT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(FModel.rowCount(), 1);
   EXPECT_EQ(Number(0), "0");
 
   Apply(StartEvent(9));
   EXPECT_EQ(Apply(FinishEvent(7, 200)), kKeep);
-  EXPECT_EQ(model.rowCount(), 2);
-  EXPECT_EQ(model.CellText(0, M::colState), "Downloading...");
-  EXPECT_EQ(model.CellText(1, M::colState), "Downloading...");
+  EXPECT_EQ(FModel.rowCount(), 2);
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
+  EXPECT_EQ(FModel.CellText(1, TModel::colState), "Downloading...");
 }
 
 TEST_F(UrlListModelTest, TwiceUsedIdUpdatesTheNewerRow) {
@@ -184,21 +186,21 @@ TEST_F(UrlListModelTest, TwiceUsedIdUpdatesTheNewerRow) {
   Apply(StartEvent(6));
   Apply(StartEvent(5, "http://new"));
   Apply(FinishEvent(5, 200, 0, "OK", 1, 0));
-  EXPECT_EQ(model.CellText(0, M::colState), "Downloading...");
-  EXPECT_EQ(model.CellText(2, M::colState), "Ready");
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
+  EXPECT_EQ(FModel.CellText(2, TModel::colState), "Ready");
   // A second finished event for it is applied again, to the same row.
   Apply(FinishEvent(5, 404, 0, "Not Found"));
-  EXPECT_EQ(model.CellText(2, M::colResponse), "404 Not Found");
-  EXPECT_EQ(model.CellText(0, M::colState), "Downloading...");
+  EXPECT_EQ(FModel.CellText(2, TModel::colResponse), "404 Not Found");
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
 }
 
 // Bound 5 counts the title row: four data rows at most.
 TEST_F(UrlListModelTest, AtTheBoundTheLastSelectedRowIsFollowed) {
   StartMany(0, 4, 5);
-  ASSERT_EQ(selected, 3);
+  ASSERT_EQ(FSelected, 3);
   for (int i = 4; i < 10; ++i) {
     EXPECT_EQ(Apply(StartEvent(i), 5), 3);
-    ASSERT_EQ(model.rowCount(), 4);
+    ASSERT_EQ(FModel.rowCount(), 4);
     EXPECT_EQ(Number(3), QString::number(i));
     EXPECT_EQ(Number(0), QString::number(i - 3));
   }
@@ -207,9 +209,9 @@ TEST_F(UrlListModelTest, AtTheBoundTheLastSelectedRowIsFollowed) {
 // Views keep per-row bookkeeping; at the bound the contents move, not the rows.
 TEST_F(UrlListModelTest, AtTheBoundContentsShiftWithoutRemovingRows) {
   StartMany(0, 4, 5);
-  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  QSignalSpy removed(&FModel, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
   Apply(StartEvent(4), 5);
   EXPECT_EQ(removed.count(), 0);
   EXPECT_EQ(inserted.count(), 0);
@@ -220,7 +222,7 @@ TEST_F(UrlListModelTest, AtTheBoundContentsShiftWithoutRemovingRows) {
 
 TEST_F(UrlListModelTest, AtTheBoundAnEarlierSelectionKeepsItsIndex) {
   StartMany(0, 4, 5);
-  selected = 2;  // number 2
+  FSelected = 2;  // number 2
   EXPECT_EQ(Apply(StartEvent(4), 5), 2);
   EXPECT_EQ(Number(2), "3");  // the highlight passed to the next newer request
   EXPECT_EQ(Apply(StartEvent(5), 5), 2);
@@ -229,7 +231,7 @@ TEST_F(UrlListModelTest, AtTheBoundAnEarlierSelectionKeepsItsIndex) {
 
 TEST_F(UrlListModelTest, TheOldestRowSelectedIsTrimmedAndTheNextStaysSelected) {
   StartMany(0, 4, 5);
-  selected = 0;
+  FSelected = 0;
   EXPECT_EQ(Apply(StartEvent(4), 5), 0);
   EXPECT_EQ(Number(0), "1");
 }
@@ -238,101 +240,101 @@ TEST_F(UrlListModelTest, FinishedEventTrimsOnlyOneRow) {
   StartMany(0, 10);
   // A bound far below the list: each event takes one row, no more.
   Apply(FinishEvent(9, 200), 5);
-  EXPECT_EQ(model.rowCount(), 9);
+  EXPECT_EQ(FModel.rowCount(), 9);
   Apply(StartEvent(10), 5);
-  EXPECT_EQ(model.rowCount(), 9);
+  EXPECT_EQ(FModel.rowCount(), 9);
   EXPECT_EQ(Number(0), "2");
 }
 
 TEST_F(UrlListModelTest, LoweringTheBoundDropsTheOldestAtOnce) {
   StartMany(0, 10);
-  selected = 2;
-  EXPECT_EQ(model.TrimToBound(5, selected), 2);
-  ASSERT_EQ(model.rowCount(), 4);
+  FSelected = 2;
+  EXPECT_EQ(FModel.TrimToBound(5, FSelected), 2);
+  ASSERT_EQ(FModel.rowCount(), 4);
   EXPECT_EQ(Number(0), "6");
   EXPECT_EQ(Number(3), "9");
   // A selection that no longer exists goes to the last row.
   StartMany(10, 6);
-  EXPECT_EQ(model.TrimToBound(3, 8), 1);
+  EXPECT_EQ(FModel.TrimToBound(3, 8), 1);
   // Raising the bound removes nothing.
-  const int rows = model.rowCount();
-  EXPECT_EQ(model.TrimToBound(kLargeBound, 0), kKeep);
-  EXPECT_EQ(model.rowCount(), rows);
+  const int rows = FModel.rowCount();
+  EXPECT_EQ(FModel.TrimToBound(kLargeBound, 0), kKeep);
+  EXPECT_EQ(FModel.rowCount(), rows);
 }
 
 TEST_F(UrlListModelTest, DeleteGridRowKeepsTheLastRowBlank) {
   Apply(StartEvent(1));
-  EXPECT_EQ(model.DeleteGridRow(0, 0), 0);
-  EXPECT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.Info(0), nullptr);
-  EXPECT_TRUE(model.CellText(0, M::colNumber).isEmpty());
+  EXPECT_EQ(FModel.DeleteGridRow(0, 0), 0);
+  EXPECT_EQ(FModel.rowCount(), 1);
+  EXPECT_EQ(FModel.Info(0), nullptr);
+  EXPECT_TRUE(FModel.CellText(0, TModel::colNumber).isEmpty());
 }
 
 TEST_F(UrlListModelTest, HintHoldsUrlPathOrBoth) {
   Apply(StartEvent(1, "http://a/1"));
   Apply(StartEvent(2, "http://a/2"));
   Apply(FinishEvent(2, 200, 0, "OK", 0, 5, "/cache/2"));
-  EXPECT_EQ(model.HintText(1, true, true), "http://a/2\n/cache/2");
-  EXPECT_EQ(model.HintText(1, false, true), "/cache/2");
-  EXPECT_EQ(model.HintText(1, true, false), "http://a/2");
-  EXPECT_EQ(model.HintText(0, false, true), "");  // still running: no path yet
-  EXPECT_EQ(model.HintText(0, true, true), "http://a/1");
+  EXPECT_EQ(FModel.HintText(1, true, true), "http://a/2\n/cache/2");
+  EXPECT_EQ(FModel.HintText(1, false, true), "/cache/2");
+  EXPECT_EQ(FModel.HintText(1, true, false), "http://a/2");
+  EXPECT_EQ(FModel.HintText(0, false, true), "");  // still running: no path yet
+  EXPECT_EQ(FModel.HintText(0, true, true), "http://a/1");
 }
 
 // The list against a plain transcription of the rules: append, fill, follow, search from the
 // newest row up, one trim of the oldest row after the event.
 struct TReferenceList {
   struct TRow {
-    bool has = false;
-    int id = 0;
-    long long number = 0;
-    bool finished = false;
+    bool Has = false;
+    int Id = 0;
+    long long Number = 0;
+    bool Finished = false;
   };
-  std::vector<TRow> rows{TRow{}};
-  int selected = 0;
-  bool firstFree = true;
-  long long counter = 0;
+  std::vector<TRow> Rows{TRow{}};
+  int Selected = 0;
+  bool FirstFree = true;
+  long long Counter = 0;
 
   void DeleteRow(int row) {
-    const int s = selected;
-    if (rows.size() > 1)
-      rows.erase(rows.begin() + row);
+    const int s = Selected;
+    if (Rows.size() > 1)
+      Rows.erase(Rows.begin() + row);
     else
-      rows[row] = TRow{};
-    selected = s < int(rows.size()) ? s : int(rows.size()) - 1;
+      Rows[row] = TRow{};
+    Selected = s < int(Rows.size()) ? s : int(Rows.size()) - 1;
   }
   void Event(bool finished, int id, int bound) {
-    const bool follow = selected == int(rows.size()) - 1;
+    const bool follow = Selected == int(Rows.size()) - 1;
     if (!finished) {
-      if (!firstFree) {
-        rows.emplace_back();
-        ++counter;
+      if (!FirstFree) {
+        Rows.emplace_back();
+        ++Counter;
       }
-      rows.back() = TRow{true, id, counter, false};
-      if (follow) selected = int(rows.size()) - 1;
+      Rows.back() = TRow{true, id, Counter, false};
+      if (follow) Selected = int(Rows.size()) - 1;
     } else {
-      int r = int(rows.size()) - 1;
-      while (r >= 0 && !(rows[r].has && rows[r].id == id)) --r;
+      int r = int(Rows.size()) - 1;
+      while (r >= 0 && !(Rows[r].Has && Rows[r].Id == id)) --r;
       if (r < 0) return;
-      rows[r].finished = true;
+      Rows[r].Finished = true;
     }
-    if (int(rows.size()) + 1 > bound) DeleteRow(0);
-    firstFree = false;
+    if (int(Rows.size()) + 1 > bound) DeleteRow(0);
+    FirstFree = false;
   }
 };
 
 TEST_F(UrlListModelTest, MatchesThePlainRulesOverRandomTraffic) {
   for (int bound : {1, 2, 3, 4, 7}) {
     SCOPED_TRACE(bound);
-    M list;
+    TModel list;
     QAbstractItemModelTester check(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TReferenceList ref;
     int viewSelected = 0;
     std::mt19937 rng(static_cast<unsigned>(bound));
     for (int step = 0; step < 400; ++step) {
       if (rng() % 7 == 0) {  // the user clicks a row
-        viewSelected = static_cast<int>(rng() % ref.rows.size());
-        ref.selected = viewSelected;
+        viewSelected = static_cast<int>(rng() % ref.Rows.size());
+        ref.Selected = viewSelected;
       }
       const bool finished = rng() % 2 == 0;
       const int id = static_cast<int>(rng() % 5);
@@ -341,17 +343,17 @@ TEST_F(UrlListModelTest, MatchesThePlainRulesOverRandomTraffic) {
       const int r = list.HandleUrlData(data, viewSelected, bound);
       if (r != kKeep) viewSelected = r;
 
-      ASSERT_EQ(list.rowCount(), int(ref.rows.size())) << step;
-      ASSERT_EQ(viewSelected, ref.selected) << step;
-      ASSERT_EQ(list.UrlFirstRowFree(), ref.firstFree) << step;
+      ASSERT_EQ(list.rowCount(), int(ref.Rows.size())) << step;
+      ASSERT_EQ(viewSelected, ref.Selected) << step;
+      ASSERT_EQ(list.UrlFirstRowFree(), ref.FirstFree) << step;
       for (int row = 0; row < list.rowCount(); ++row) {
-        const TReferenceList::TRow& want = ref.rows[row];
+        const TReferenceList::TRow& want = ref.Rows[row];
         const TURLDataInfo* info = list.Info(row);
-        ASSERT_EQ(info != nullptr, want.has) << step << " row " << row;
-        if (!want.has) continue;
-        ASSERT_EQ(info->Id, want.id);
-        ASSERT_EQ(info->Finished, want.finished);
-        ASSERT_EQ(list.CellText(row, M::colNumber), QString::number(want.number));
+        ASSERT_EQ(info != nullptr, want.Has) << step << " row " << row;
+        if (!want.Has) continue;
+        ASSERT_EQ(info->Id, want.Id);
+        ASSERT_EQ(info->Finished, want.Finished);
+        ASSERT_EQ(list.CellText(row, TModel::colNumber), QString::number(want.Number));
       }
     }
   }

@@ -14,21 +14,21 @@ namespace {
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
 struct TOutcomeCase {
-  const char* name;
-  std::uint16_t http;
-  std::uint32_t error;
-  const char* response;
-  bool isError;
-  const char* responseText;
+  const char* Name;
+  std::uint16_t Http;
+  std::uint32_t Error;
+  const char* Response;
+  bool IsError;
+  const char* ResponseText;
 };
 
 class OutcomeTest : public ::testing::TestWithParam<TOutcomeCase> {};
 
 TEST_P(OutcomeTest, ErrorAndResponseText) {
   const TOutcomeCase& c = GetParam();
-  const TUrlData data = FinishEvent(1, c.http, c.error, c.response);
-  EXPECT_EQ(IsError(data), c.isError);
-  EXPECT_EQ(ResponseText(data), QString::fromUtf8(c.responseText));
+  const TUrlData data = FinishEvent(1, c.Http, c.Error, c.Response);
+  EXPECT_EQ(IsError(data), c.IsError);
+  EXPECT_EQ(ResponseText(data), QString::fromUtf8(c.ResponseText));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,14 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         TOutcomeCase{"TextAlone", 0, 0, "Host not found", true, "Host not found"},
         TOutcomeCase{"Utf8Text", 0, 0, "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0", true,
                      "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TBytesCase {
-  std::uint64_t inet;
-  std::uint64_t cache;
-  const char* inetText;
-  const char* cacheText;
-  const char* totalText;
+  std::uint64_t Inet;
+  std::uint64_t Cache;
+  const char* InetText;
+  const char* CacheText;
+  const char* TotalText;
 };
 
 class BytesTest : public ::testing::TestWithParam<TBytesCase> {};
@@ -65,10 +65,10 @@ class BytesTest : public ::testing::TestWithParam<TBytesCase> {};
 // The counts show all 64 bits and the total is the true sum, also past 2^64.
 TEST_P(BytesTest, FullCountsAndTrueTotal) {
   const TBytesCase& c = GetParam();
-  EXPECT_EQ(ByteCountText(c.inet), QString::fromLatin1(c.inetText));
-  EXPECT_EQ(ByteCountText(c.cache), QString::fromLatin1(c.cacheText));
-  EXPECT_EQ(TotalBytesText(c.inet, c.cache), QString::fromLatin1(c.totalText));
-  EXPECT_EQ(TotalBytesText(c.cache, c.inet), QString::fromLatin1(c.totalText));
+  EXPECT_EQ(ByteCountText(c.Inet), QString::fromLatin1(c.InetText));
+  EXPECT_EQ(ByteCountText(c.Cache), QString::fromLatin1(c.CacheText));
+  EXPECT_EQ(TotalBytesText(c.Inet, c.Cache), QString::fromLatin1(c.TotalText));
+  EXPECT_EQ(TotalBytesText(c.Cache, c.Inet), QString::fromLatin1(c.TotalText));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,16 +91,16 @@ TEST(RowColors, FinishedRowColorByOrigin) {
 }
 
 struct TLookCase {
-  const char* name;
-  bool hasInfo;
-  bool isError;
-  bool finished;
-  bool fromInet;
-  bool fromCache;
-  bool selected;
-  TRowLook look;
-  QColor text;
-  QColor background;
+  const char* Name;
+  bool HasInfo;
+  bool IsError;
+  bool Finished;
+  bool FromInet;
+  bool FromCache;
+  bool Selected;
+  TRowLook Look;
+  QColor Text;
+  QColor Background;
 };
 
 class LookTest : public ::testing::TestWithParam<TLookCase> {};
@@ -108,15 +108,15 @@ class LookTest : public ::testing::TestWithParam<TLookCase> {};
 TEST_P(LookTest, FirstMatchingLineOfTheTable) {
   const TLookCase& c = GetParam();
   TURLDataInfo info;
-  info.IsError = c.isError;
-  info.Finished = c.finished;
-  info.FromInet = c.fromInet;
-  info.FromCache = c.fromCache;
-  const TRowLook look = RowLook(c.hasInfo ? &info : nullptr, c.selected);
-  EXPECT_EQ(look, c.look);
+  info.IsError = c.IsError;
+  info.Finished = c.Finished;
+  info.FromInet = c.FromInet;
+  info.FromCache = c.FromCache;
+  const TRowLook look = RowLook(c.HasInfo ? &info : nullptr, c.Selected);
+  EXPECT_EQ(look, c.Look);
   const TRowColorTable table = MakeRowColorTable(QColor(250, 250, 250));
-  EXPECT_EQ(table[static_cast<int>(look)].Text, c.text);
-  EXPECT_EQ(table[static_cast<int>(look)].Background, c.background);
+  EXPECT_EQ(table[static_cast<int>(look)].Text, c.Text);
+  EXPECT_EQ(table[static_cast<int>(look)].Background, c.Background);
 }
 
 const QColor kBlack(0, 0, 0);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kBlack, QColor(236, 236, 236)},
         TLookCase{"InProgress", true, false, false, false, false, false, TRowLook::InProgress,
                   kBlack, QColor(255, 255, 236)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TimeCell, TwoDigitsEachWithTheSeparator) {
   EXPECT_EQ(TimeText(0, QStringLiteral(":")), QStringLiteral("00:00:00"));

@@ -35,39 +35,39 @@ class OptionsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
-    ASSERT_TRUE(sim.Start());
-    link = std::make_unique<TSocThread>(&context, "127.0.0.1", sim.Port());
-    commands = std::make_unique<TSocThreadCommands>(link.get());
-    page = std::make_unique<TOptionsPage>(commands.get());
-    link->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
-      page->HandleOptions(sender, config);
+    ASSERT_TRUE(FSim.Start());
+    FLink = std::make_unique<TSocThread>(&FContext, "127.0.0.1", FSim.Port());
+    FCommands = std::make_unique<TSocThreadCommands>(FLink.get());
+    FPage = std::make_unique<TOptionsPage>(FCommands.get());
+    FLink->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
+      FPage->HandleOptions(sender, config);
     };
-    page->resize(700, 560);
-    page->show();
-    QApplication::setActiveWindow(page.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    page->LoadClientSettings();
-    link->start();
+    FPage->resize(700, 560);
+    FPage->show();
+    QApplication::setActiveWindow(FPage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FPage.get()));
+    FPage->LoadClientSettings();
+    FLink->start();
   }
 
   void TearDown() override {
-    link->Stop();
-    link.reset();
-    page.reset();
+    FLink->Stop();
+    FLink.reset();
+    FPage.reset();
   }
 
   // The window's tick as far as this page is concerned: the options are asked for until they
   // have come, a pending zoom change goes out, and the group follows the link's state.
   void Tick() {
     TLinkSnapshot snapshot;
-    snapshot.Connected = link->IsConnected();
+    snapshot.Connected = FLink->IsConnected();
     snapshot.VersionReceived = true;
     snapshot.MonitorStarted = true;
-    snapshot.OptionsReceived = link->OptionsReceived;
+    snapshot.OptionsReceived = FLink->OptionsReceived;
     const TTickPlan plan = PlanPollTick(snapshot);
-    if (plan.RequestOptions) link->RequestOptions();
-    if (plan.CommitMaxZoom) page->CommitPendingMaxZoom();
-    page->SetServerGroupEnabled(ServerGroupEnabled(link->IsConnected(), link->OptionsReceived));
+    if (plan.RequestOptions) FLink->RequestOptions();
+    if (plan.CommitMaxZoom) FPage->CommitPendingMaxZoom();
+    FPage->SetServerGroupEnabled(ServerGroupEnabled(FLink->IsConnected(), FLink->OptionsReceived));
   }
 
   // Runs events and ticks until pred holds.
@@ -85,7 +85,7 @@ class OptionsEndToEnd : public ::testing::Test {
 
   QStringList SetCommands() const {
     QStringList lines;
-    for (const QString& line : sim.CommandLines())
+    for (const QString& line : FSim.CommandLines())
       if (line.startsWith(QLatin1String("SET_"))) lines << line;
     return lines;
   }
@@ -111,33 +111,33 @@ class OptionsEndToEnd : public ::testing::Test {
   }
 
   TSettingsSandbox FSettings;
-  TSimProcess sim;
-  TMessageBoxCapture boxes;
-  QObject context;
-  std::unique_ptr<TOptionsPage> page;
-  std::unique_ptr<TSocThreadCommands> commands;
-  std::unique_ptr<TSocThread> link;
+  TSimProcess FSim;
+  TMessageBoxCapture FBoxes;
+  QObject FContext;
+  std::unique_ptr<TOptionsPage> FPage;
+  std::unique_ptr<TSocThreadCommands> FCommands;
+  std::unique_ptr<TSocThread> FLink;
 };
 
 TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
-  ASSERT_TRUE(RunUntil([&] { return page->gbServerOptions->isEnabled(); }));
+  ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
   // The simulator's own settings.
-  EXPECT_EQ(page->edtServerPort->MaskedText(), "8008 ");
-  EXPECT_EQ(page->edtGUIPort->MaskedText().trimmed(), QString::number(sim.Port()));
-  EXPECT_EQ(page->trMaxZoom->value(), 17);
-  EXPECT_EQ(page->lblMaxZoom->text(), "z17");
-  EXPECT_TRUE(page->chbAnyVer->isChecked());
-  EXPECT_FALSE(page->chbUpdateRoot->isChecked());
-  EXPECT_EQ(page->edtTileCachePath->text(), "/var/cache/vantorix/tiles");
+  EXPECT_EQ(FPage->edtServerPort->MaskedText(), "8008 ");
+  EXPECT_EQ(FPage->edtGUIPort->MaskedText().trimmed(), QString::number(FSim.Port()));
+  EXPECT_EQ(FPage->trMaxZoom->value(), 17);
+  EXPECT_EQ(FPage->lblMaxZoom->text(), "z17");
+  EXPECT_TRUE(FPage->chbAnyVer->isChecked());
+  EXPECT_FALSE(FPage->chbUpdateRoot->isChecked());
+  EXPECT_EQ(FPage->edtTileCachePath->text(), "/var/cache/vantorix/tiles");
 
-  Type(page->edtServerPort, "8443");
-  Compose(page->edtTileCachePath, QString::fromUtf8("/srv/тайлы"));  // leaving the port box
-  Click(page->chbCacheOnly);                                      // leaving the path box first
-  Click(page->chbAnyVer);                                         // cleared at 17
-  page->trMaxZoom->setFocus(Qt::TabFocusReason);
-  for (int i = 0; i < 5; ++i) QTest::keyClick(page->trMaxZoom, Qt::Key_Right);
+  Type(FPage->edtServerPort, "8443");
+  Compose(FPage->edtTileCachePath, QString::fromUtf8("/srv/тайлы"));  // leaving the port box
+  Click(FPage->chbCacheOnly);                                      // leaving the path box first
+  Click(FPage->chbAnyVer);                                         // cleared at 17
+  FPage->trMaxZoom->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(FPage->trMaxZoom, Qt::Key_Right);
   ASSERT_TRUE(WaitForSetCount(8));  // the zoom pair goes out with a tick
-  Click(page->chbTestTiles);
+  Click(FPage->chbTestTiles);
   ASSERT_TRUE(WaitForSetCount(9));
 
   EXPECT_EQ(SetCommands(), QStringList({
@@ -151,29 +151,29 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
                                "SET_TEXT_OPTION OPT_MAXZOOM \"5\"",
                                "SET_CHECK_OPTION OPT_TESTTILES 1",
                            }));
-  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_TRUE(FBoxes.Shown.empty());
 
   // Show something else, as a stale screen would, then ask the server again.
   TServerConfig stale;
-  page->HandleOptions(nullptr, &stale);
-  ASSERT_EQ(page->edtTileCachePath->text(), "");
-  const int asked = sim.CommandLines().count("GET_OPTIONS");
-  QTest::mouseClick(page->btnReload, Qt::LeftButton);
+  FPage->HandleOptions(nullptr, &stale);
+  ASSERT_EQ(FPage->edtTileCachePath->text(), "");
+  const int asked = FSim.CommandLines().count("GET_OPTIONS");
+  QTest::mouseClick(FPage->btnReload, Qt::LeftButton);
   // The answer is handed over on this thread, so the next tick still finds it missing.
   Tick();
-  EXPECT_FALSE(page->gbServerOptions->isEnabled());
-  ASSERT_TRUE(RunUntil([&] { return page->gbServerOptions->isEnabled(); }));
-  EXPECT_GT(sim.CommandLines().count("GET_OPTIONS"), asked);
+  EXPECT_FALSE(FPage->gbServerOptions->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
+  EXPECT_GT(FSim.CommandLines().count("GET_OPTIONS"), asked);
 
-  EXPECT_EQ(page->edtServerPort->MaskedText(), "8443 ");
-  EXPECT_EQ(page->edtTileCachePath->text(), QString::fromUtf8("/srv/тайлы"));
-  EXPECT_TRUE(page->chbCacheOnly->isChecked());
-  EXPECT_TRUE(page->chbUpdateRoot->isChecked());
-  EXPECT_FALSE(page->chbUpdateRoot->isEnabled());
-  EXPECT_TRUE(page->chbAnyVer->isChecked());
-  EXPECT_EQ(page->trMaxZoom->value(), 5);
-  EXPECT_EQ(page->lblMaxZoom->text(), "z5");
-  EXPECT_TRUE(page->chbTestTiles->isChecked());
+  EXPECT_EQ(FPage->edtServerPort->MaskedText(), "8443 ");
+  EXPECT_EQ(FPage->edtTileCachePath->text(), QString::fromUtf8("/srv/тайлы"));
+  EXPECT_TRUE(FPage->chbCacheOnly->isChecked());
+  EXPECT_TRUE(FPage->chbUpdateRoot->isChecked());
+  EXPECT_FALSE(FPage->chbUpdateRoot->isEnabled());
+  EXPECT_TRUE(FPage->chbAnyVer->isChecked());
+  EXPECT_EQ(FPage->trMaxZoom->value(), 5);
+  EXPECT_EQ(FPage->lblMaxZoom->text(), "z5");
+  EXPECT_TRUE(FPage->chbTestTiles->isChecked());
   EXPECT_EQ(SetCommands().size(), 9);  // refilling sent nothing
 }
 

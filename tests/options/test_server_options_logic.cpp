@@ -17,15 +17,15 @@ namespace {
 
 class ServerOptionsLogic : public ::testing::Test {
  protected:
-  void Fill(const TServerConfig& config) { logic.HandleOptions(config); }
+  void Fill(const TServerConfig& config) { FLogic.HandleOptions(config); }
 
-  TLinkRecorder link;
-  TServerOptionsLogic logic{&link};
+  TLinkRecorder FLink;
+  TServerOptionsLogic FLogic{&FLink};
 };
 
 TEST_F(ServerOptionsLogic, ShowsTheReceivedSettings) {
   Fill(SampleConfig());
-  const TServerOptionsControls& c = logic.Controls();
+  const TServerOptionsControls& c = FLogic.Controls();
   EXPECT_EQ(c.ServerPort, "8080");
   EXPECT_EQ(c.GuiPort, "1025");
   EXPECT_FALSE(c.CacheOnly);
@@ -37,38 +37,38 @@ TEST_F(ServerOptionsLogic, ShowsTheReceivedSettings) {
   EXPECT_EQ(c.TileCachePath, "/var/cache/tiles");
   EXPECT_EQ(c.FileCachePath, "/var/cache/web");
   EXPECT_TRUE(c.TestTiles);
-  EXPECT_EQ(logic.ServerConfig(), SampleConfig());
+  EXPECT_EQ(FLogic.ServerConfig(), SampleConfig());
 }
 
 TEST_F(ServerOptionsLogic, FillingSendsNothingAndKeepsTheFlags) {
   Fill(SampleConfig());
-  logic.EditSetChangeFlag(TServerTextBox::TileCachePath, "/x");
-  logic.MaxZoomChange(9);
-  ASSERT_TRUE(logic.EditChanged());
-  ASSERT_TRUE(logic.MaxZoomPending());
+  FLogic.EditSetChangeFlag(TServerTextBox::TileCachePath, "/x");
+  FLogic.MaxZoomChange(9);
+  ASSERT_TRUE(FLogic.EditChanged());
+  ASSERT_TRUE(FLogic.MaxZoomPending());
 
   TServerConfig other = SampleConfig();
   other.CacheOnly = 1;
   other.MaxZoom = 40;
   Fill(other);
-  EXPECT_TRUE(link.Lines.isEmpty());
-  EXPECT_TRUE(logic.EditChanged());
-  EXPECT_TRUE(logic.MaxZoomPending());
-  EXPECT_FALSE(logic.Updating());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+  EXPECT_TRUE(FLogic.EditChanged());
+  EXPECT_TRUE(FLogic.MaxZoomPending());
+  EXPECT_FALSE(FLogic.Updating());
 
-  TServerOptionsLogic fresh(&link);
+  TServerOptionsLogic fresh(&FLink);
   fresh.HandleOptions(other);
   EXPECT_FALSE(fresh.EditChanged());
   EXPECT_FALSE(fresh.MaxZoomPending());
-  EXPECT_TRUE(link.Lines.isEmpty());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 struct TMaxZoomCase {
-  std::int32_t maxZoom;
-  std::uint8_t anyVersion;
-  int shownLevel;
-  const char* label;
-  bool anyVersionShown;
+  std::int32_t MaxZoom;
+  std::uint8_t AnyVersion;
+  int ShownLevel;
+  const char* Label;
+  bool AnyVersionShown;
 };
 
 class ServerOptionsMaxZoom : public ServerOptionsLogic,
@@ -77,15 +77,15 @@ class ServerOptionsMaxZoom : public ServerOptionsLogic,
 TEST_P(ServerOptionsMaxZoom, ClampsAndCorrectsTheMirror) {
   const TMaxZoomCase& p = GetParam();
   TServerConfig config = SampleConfig();
-  config.MaxZoom = p.maxZoom;
-  config.AnyVersion = p.anyVersion;
+  config.MaxZoom = p.MaxZoom;
+  config.AnyVersion = p.AnyVersion;
   Fill(config);
-  EXPECT_EQ(logic.Controls().MaxZoom, p.shownLevel);
-  EXPECT_EQ(logic.Controls().MaxZoomLabel, QString::fromLatin1(p.label));
-  EXPECT_EQ(logic.Controls().AnyVersion, p.anyVersionShown);
-  EXPECT_EQ(logic.ServerConfig().MaxZoom, p.shownLevel);
-  EXPECT_EQ(logic.ServerConfig().AnyVersion != 0, p.anyVersionShown);
-  EXPECT_TRUE(link.Lines.isEmpty());
+  EXPECT_EQ(FLogic.Controls().MaxZoom, p.ShownLevel);
+  EXPECT_EQ(FLogic.Controls().MaxZoomLabel, QString::fromLatin1(p.Label));
+  EXPECT_EQ(FLogic.Controls().AnyVersion, p.AnyVersionShown);
+  EXPECT_EQ(FLogic.ServerConfig().MaxZoom, p.ShownLevel);
+  EXPECT_EQ(FLogic.ServerConfig().AnyVersion != 0, p.AnyVersionShown);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaxZoomCase{32, 1, 32, "z32", true}));
 
 struct TUpdateRootCase {
-  std::uint8_t cacheOnly;
-  std::uint8_t updateRoot;
-  bool ticked;
-  bool enabled;
-  std::uint8_t mirrorUpdateRoot;
+  std::uint8_t CacheOnly;
+  std::uint8_t UpdateRoot;
+  bool Ticked;
+  bool Enabled;
+  std::uint8_t MirrorUpdateRoot;
 };
 
 class ServerOptionsUpdateRoot : public ServerOptionsLogic,
@@ -111,14 +111,14 @@ class ServerOptionsUpdateRoot : public ServerOptionsLogic,
 TEST_P(ServerOptionsUpdateRoot, BoxShowsTheInverseAndCacheOnlyWins) {
   const TUpdateRootCase& p = GetParam();
   TServerConfig config = SampleConfig();
-  config.CacheOnly = p.cacheOnly;
-  config.UpdateRoot = p.updateRoot;
+  config.CacheOnly = p.CacheOnly;
+  config.UpdateRoot = p.UpdateRoot;
   Fill(config);
-  EXPECT_EQ(logic.Controls().CacheOnly, p.cacheOnly != 0);
-  EXPECT_EQ(logic.Controls().DontUpdateRoot, p.ticked);
-  EXPECT_EQ(logic.Controls().DontUpdateRootEnabled, p.enabled);
-  EXPECT_EQ(logic.ServerConfig().UpdateRoot, p.mirrorUpdateRoot);
-  EXPECT_TRUE(link.Lines.isEmpty());
+  EXPECT_EQ(FLogic.Controls().CacheOnly, p.CacheOnly != 0);
+  EXPECT_EQ(FLogic.Controls().DontUpdateRoot, p.Ticked);
+  EXPECT_EQ(FLogic.Controls().DontUpdateRootEnabled, p.Enabled);
+  EXPECT_EQ(FLogic.ServerConfig().UpdateRoot, p.MirrorUpdateRoot);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ServerOptionsUpdateRoot,
@@ -132,44 +132,44 @@ TEST_F(ServerOptionsLogic, CacheOnlySendsItsTwoCommandsInOrderEachTime) {
   config.UpdateRoot = 0;  // "Dont update dbRoot" ticked before cache-only
   Fill(config);
 
-  logic.CheckOptionChanged(TServerCheckBox::CacheOnly, true);
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1",
-                                      "SET_CHECK_OPTION OPT_UPDATEROOT 0"}));
-  EXPECT_TRUE(logic.Controls().DontUpdateRoot);
-  EXPECT_FALSE(logic.Controls().DontUpdateRootEnabled);
+  FLogic.CheckOptionChanged(TServerCheckBox::CacheOnly, true);
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1",
+                                       "SET_CHECK_OPTION OPT_UPDATEROOT 0"}));
+  EXPECT_TRUE(FLogic.Controls().DontUpdateRoot);
+  EXPECT_FALSE(FLogic.Controls().DontUpdateRootEnabled);
 
-  logic.CheckOptionChanged(TServerCheckBox::CacheOnly, false);
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 0",
-                                      "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
-  EXPECT_FALSE(logic.Controls().DontUpdateRoot);
-  EXPECT_TRUE(logic.Controls().DontUpdateRootEnabled);
-  EXPECT_EQ(logic.ServerConfig().UpdateRoot, 1);
-  EXPECT_EQ(logic.ServerConfig().CacheOnly, 0);
-  EXPECT_FALSE(logic.Updating());
+  FLogic.CheckOptionChanged(TServerCheckBox::CacheOnly, false);
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 0",
+                                       "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
+  EXPECT_FALSE(FLogic.Controls().DontUpdateRoot);
+  EXPECT_TRUE(FLogic.Controls().DontUpdateRootEnabled);
+  EXPECT_EQ(FLogic.ServerConfig().UpdateRoot, 1);
+  EXPECT_EQ(FLogic.ServerConfig().CacheOnly, 0);
+  EXPECT_FALSE(FLogic.Updating());
 }
 
 TEST_F(ServerOptionsLogic, UpdateRootSendsTheInverseOfTheBox) {
   Fill(SampleConfig());
-  logic.CheckOptionChanged(TServerCheckBox::UpdateRoot, true);
-  logic.CheckOptionChanged(TServerCheckBox::UpdateRoot, false);
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_UPDATEROOT 0",
-                                      "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
-  EXPECT_EQ(logic.ServerConfig().UpdateRoot, 1);
+  FLogic.CheckOptionChanged(TServerCheckBox::UpdateRoot, true);
+  FLogic.CheckOptionChanged(TServerCheckBox::UpdateRoot, false);
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_UPDATEROOT 0",
+                                       "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
+  EXPECT_EQ(FLogic.ServerConfig().UpdateRoot, 1);
 }
 
 TEST_F(ServerOptionsLogic, TestTilesSendsTheBox) {
   Fill(SampleConfig());
-  logic.CheckOptionChanged(TServerCheckBox::TestTiles, false);
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_TESTTILES 0"}));
-  EXPECT_EQ(logic.ServerConfig().TestTiles, 0);
+  FLogic.CheckOptionChanged(TServerCheckBox::TestTiles, false);
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_TESTTILES 0"}));
+  EXPECT_EQ(FLogic.ServerConfig().TestTiles, 0);
 }
 
 struct TAnyVersionCase {
-  int levelBefore;
-  bool tick;
-  QStringList sent;
-  int levelAfter;
-  const char* label;
+  int LevelBefore;
+  bool Tick;
+  QStringList Sent;
+  int LevelAfter;
+  const char* Label;
 };
 
 class ServerOptionsAnyVersion : public ServerOptionsLogic,
@@ -178,18 +178,18 @@ class ServerOptionsAnyVersion : public ServerOptionsLogic,
 TEST_P(ServerOptionsAnyVersion, SendsMaxZoomOnlyWhenNeeded) {
   const TAnyVersionCase& p = GetParam();
   TServerConfig config = SampleConfig();
-  config.MaxZoom = p.levelBefore;
-  config.AnyVersion = !p.tick;
+  config.MaxZoom = p.LevelBefore;
+  config.AnyVersion = !p.Tick;
   Fill(config);
-  logic.CheckOptionChanged(TServerCheckBox::AnyVersion, p.tick);
-  EXPECT_EQ(link.Take(), p.sent);
-  EXPECT_EQ(logic.Controls().AnyVersion, p.tick);
-  EXPECT_EQ(logic.Controls().MaxZoom, p.levelAfter);
-  EXPECT_EQ(logic.Controls().MaxZoomLabel, QString::fromLatin1(p.label));
-  EXPECT_EQ(logic.ServerConfig().MaxZoom, p.levelAfter);
-  EXPECT_FALSE(logic.MaxZoomPending());
-  logic.CommitPendingMaxZoom();
-  EXPECT_TRUE(link.Lines.isEmpty());
+  FLogic.CheckOptionChanged(TServerCheckBox::AnyVersion, p.Tick);
+  EXPECT_EQ(FLink.Take(), p.Sent);
+  EXPECT_EQ(FLogic.Controls().AnyVersion, p.Tick);
+  EXPECT_EQ(FLogic.Controls().MaxZoom, p.LevelAfter);
+  EXPECT_EQ(FLogic.Controls().MaxZoomLabel, QString::fromLatin1(p.Label));
+  EXPECT_EQ(FLogic.ServerConfig().MaxZoom, p.LevelAfter);
+  EXPECT_FALSE(FLogic.MaxZoomPending());
+  FLogic.CommitPendingMaxZoom();
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,66 +207,66 @@ TEST_F(ServerOptionsLogic, TrackBarMovesBecomeOnePairAtTheNextCommit) {
   TServerConfig config = SampleConfig();
   config.MaxZoom = 0;
   Fill(config);
-  for (int position : {1, 4, 8, 9}) logic.MaxZoomChange(position);
-  EXPECT_TRUE(link.Lines.isEmpty());
-  EXPECT_TRUE(logic.Controls().AnyVersion);
-  EXPECT_EQ(logic.Controls().MaxZoomLabel, "z9");
-  EXPECT_TRUE(logic.MaxZoomPending());
+  for (int position : {1, 4, 8, 9}) FLogic.MaxZoomChange(position);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+  EXPECT_TRUE(FLogic.Controls().AnyVersion);
+  EXPECT_EQ(FLogic.Controls().MaxZoomLabel, "z9");
+  EXPECT_TRUE(FLogic.MaxZoomPending());
 
-  logic.CommitPendingMaxZoom();
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                      "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
-  logic.CommitPendingMaxZoom();
-  EXPECT_TRUE(link.Lines.isEmpty());
+  FLogic.CommitPendingMaxZoom();
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
+                                       "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
+  FLogic.CommitPendingMaxZoom();
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 
-  logic.MaxZoomChange(3);
-  logic.MaxZoomChange(0);
-  EXPECT_FALSE(logic.Controls().AnyVersion);
-  EXPECT_EQ(logic.Controls().MaxZoomLabel, "off");
-  logic.CommitPendingMaxZoom();
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 0",
-                                      "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
-  EXPECT_EQ(logic.ServerConfig().MaxZoom, 0);
-  EXPECT_EQ(logic.ServerConfig().AnyVersion, 0);
+  FLogic.MaxZoomChange(3);
+  FLogic.MaxZoomChange(0);
+  EXPECT_FALSE(FLogic.Controls().AnyVersion);
+  EXPECT_EQ(FLogic.Controls().MaxZoomLabel, "off");
+  FLogic.CommitPendingMaxZoom();
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 0",
+                                       "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
+  EXPECT_EQ(FLogic.ServerConfig().MaxZoom, 0);
+  EXPECT_EQ(FLogic.ServerConfig().AnyVersion, 0);
 }
 
 TEST_F(ServerOptionsLogic, PendingMaxZoomWaitsForTheCommit) {
   // The window commits only while connected: until then the change stays pending, also across
   // a refill, and goes out with what the controls show at the commit.
   Fill(SampleConfig());
-  logic.MaxZoomChange(20);
+  FLogic.MaxZoomChange(20);
   TServerConfig refill = SampleConfig();
   refill.MaxZoom = 11;
   Fill(refill);
-  EXPECT_TRUE(logic.MaxZoomPending());
-  EXPECT_TRUE(link.Lines.isEmpty());
-  logic.CommitPendingMaxZoom();
-  EXPECT_EQ(link.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                      "SET_TEXT_OPTION OPT_MAXZOOM \"11\""}));
+  EXPECT_TRUE(FLogic.MaxZoomPending());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+  FLogic.CommitPendingMaxZoom();
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
+                                       "SET_TEXT_OPTION OPT_MAXZOOM \"11\""}));
 }
 
 TEST_F(ServerOptionsLogic, HandlersDoNothingWhileUpdating) {
   Fill(SampleConfig());
   {
-    TServerOptionsLogic::TUpdatingScope updating(logic);
-    logic.EditSetChangeFlag(TServerTextBox::ServerPort, "9999 ");
-    logic.CheckOptionChanged(TServerCheckBox::CacheOnly, true);
-    logic.MaxZoomChange(30);
+    TServerOptionsLogic::TUpdatingScope updating(FLogic);
+    FLogic.EditSetChangeFlag(TServerTextBox::ServerPort, "9999 ");
+    FLogic.CheckOptionChanged(TServerCheckBox::CacheOnly, true);
+    FLogic.MaxZoomChange(30);
   }
-  EXPECT_TRUE(link.Lines.isEmpty());
-  EXPECT_FALSE(logic.EditChanged());
-  EXPECT_FALSE(logic.MaxZoomPending());
-  EXPECT_FALSE(logic.Updating());
-  EXPECT_EQ(logic.ServerConfig(), SampleConfig());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+  EXPECT_FALSE(FLogic.EditChanged());
+  EXPECT_FALSE(FLogic.MaxZoomPending());
+  EXPECT_FALSE(FLogic.Updating());
+  EXPECT_EQ(FLogic.ServerConfig(), SampleConfig());
 }
 
 struct TTextCase {
-  TServerTextBox box;
-  const char* caption;
-  QString typed;
-  QString sent;       // empty: rejected
-  QString shownAfter;
-  const char* message;
+  TServerTextBox Box;
+  const char* Caption;
+  QString Typed;
+  QString Sent;       // empty: rejected
+  QString ShownAfter;
+  const char* Message;
 };
 
 class ServerOptionsText : public ServerOptionsLogic,
@@ -276,22 +276,22 @@ TEST_P(ServerOptionsText, CommitsOnFocusLossAfterAnEdit) {
   const TTextCase& p = GetParam();
   TMessageBoxCapture boxes;
   Fill(SampleConfig());
-  logic.EditSetChangeFlag(p.box, p.typed);
-  logic.EditOptionChanged(p.box, p.typed, QString::fromUtf8(p.caption));
-  EXPECT_FALSE(logic.EditChanged());
-  EXPECT_EQ(link.Take(), p.sent.isEmpty() ? QStringList() : QStringList{p.sent});
-  if (p.message) {
+  FLogic.EditSetChangeFlag(p.Box, p.Typed);
+  FLogic.EditOptionChanged(p.Box, p.Typed, QString::fromUtf8(p.Caption));
+  EXPECT_FALSE(FLogic.EditChanged());
+  EXPECT_EQ(FLink.Take(), p.Sent.isEmpty() ? QStringList() : QStringList{p.Sent});
+  if (p.Message) {
     EXPECT_EQ(boxes.Take(), std::vector<TShownMessage>(
-                                {{QString::fromUtf8(p.message), QStringLiteral("Incorrect value")}}));
+                                {{QString::fromUtf8(p.Message), QStringLiteral("Incorrect value")}}));
   } else {
     EXPECT_TRUE(boxes.Shown.empty());
   }
-  const TServerOptionsControls& c = logic.Controls();
-  const QString shown = p.box == TServerTextBox::ServerPort      ? c.ServerPort
-                        : p.box == TServerTextBox::GuiPort       ? c.GuiPort
-                        : p.box == TServerTextBox::TileCachePath ? c.TileCachePath
+  const TServerOptionsControls& c = FLogic.Controls();
+  const QString shown = p.Box == TServerTextBox::ServerPort      ? c.ServerPort
+                        : p.Box == TServerTextBox::GuiPort       ? c.GuiPort
+                        : p.Box == TServerTextBox::TileCachePath ? c.TileCachePath
                                                                  : c.FileCachePath;
-  EXPECT_EQ(shown, p.shownAfter);
+  EXPECT_EQ(shown, p.ShownAfter);
 }
 
 const QString kLongName(300, QLatin1Char('n'));
@@ -324,23 +324,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ServerOptionsLogic, AcceptedValuesGoIntoTheMirror) {
   Fill(SampleConfig());
-  logic.EditSetChangeFlag(TServerTextBox::ServerPort, " 8443");
-  logic.EditOptionChanged(TServerTextBox::ServerPort, " 8443", "Vantorix HTTP(S) Port:");
-  logic.EditSetChangeFlag(TServerTextBox::GuiPort, "65535");
-  logic.EditOptionChanged(TServerTextBox::GuiPort, "65535", "Vantorix GUI Port:");
-  logic.EditSetChangeFlag(TServerTextBox::TileCachePath, " /t ");
-  logic.EditOptionChanged(TServerTextBox::TileCachePath, " /t ", "Tile cache path:");
-  EXPECT_EQ(logic.ServerConfig().ServerPort, 8443);
-  EXPECT_EQ(logic.ServerConfig().GuiPort, 65535);
-  EXPECT_EQ(logic.ServerConfig().TileCachePath, " /t ");
+  FLogic.EditSetChangeFlag(TServerTextBox::ServerPort, " 8443");
+  FLogic.EditOptionChanged(TServerTextBox::ServerPort, " 8443", "Vantorix HTTP(S) Port:");
+  FLogic.EditSetChangeFlag(TServerTextBox::GuiPort, "65535");
+  FLogic.EditOptionChanged(TServerTextBox::GuiPort, "65535", "Vantorix GUI Port:");
+  FLogic.EditSetChangeFlag(TServerTextBox::TileCachePath, " /t ");
+  FLogic.EditOptionChanged(TServerTextBox::TileCachePath, " /t ", "Tile cache path:");
+  EXPECT_EQ(FLogic.ServerConfig().ServerPort, 8443);
+  EXPECT_EQ(FLogic.ServerConfig().GuiPort, 65535);
+  EXPECT_EQ(FLogic.ServerConfig().TileCachePath, " /t ");
 }
 
 TEST_F(ServerOptionsLogic, RejectedValueLeavesTheMirror) {
   TMessageBoxCapture boxes;
   Fill(SampleConfig());
-  logic.EditSetChangeFlag(TServerTextBox::ServerPort, "80   ");
-  logic.EditOptionChanged(TServerTextBox::ServerPort, "80   ", "Vantorix HTTP(S) Port:");
-  EXPECT_EQ(logic.ServerConfig(), SampleConfig());
+  FLogic.EditSetChangeFlag(TServerTextBox::ServerPort, "80   ");
+  FLogic.EditOptionChanged(TServerTextBox::ServerPort, "80   ", "Vantorix HTTP(S) Port:");
+  EXPECT_EQ(FLogic.ServerConfig(), SampleConfig());
   EXPECT_EQ(boxes.Shown.size(), 1u);
 }
 
@@ -349,32 +349,32 @@ TEST_F(ServerOptionsLogic, FocusLossWithoutAnEditChecksNothing) {
   Fill(SampleConfig());
   for (TServerTextBox box : {TServerTextBox::ServerPort, TServerTextBox::GuiPort,
                              TServerTextBox::TileCachePath, TServerTextBox::FileCachePath})
-    logic.EditOptionChanged(box, "1", "Field:");
-  EXPECT_TRUE(link.Lines.isEmpty());
+    FLogic.EditOptionChanged(box, "1", "Field:");
+  EXPECT_TRUE(FLink.Lines.isEmpty());
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
 TEST_F(ServerOptionsLogic, OneEditFlagServesAllBoxes) {
   // An edit in one box followed by a focus loss of another commits that other box's text.
   Fill(SampleConfig());
-  logic.EditSetChangeFlag(TServerTextBox::TileCachePath, "/a");
-  logic.EditOptionChanged(TServerTextBox::FileCachePath, "/var/cache/web", "Web cache path:");
-  logic.EditOptionChanged(TServerTextBox::TileCachePath, "/a", "Tile cache path:");
-  EXPECT_EQ(link.Take(), QStringList({"SET_TEXT_OPTION OPT_FILE_PATH \"/var/cache/web\""}));
+  FLogic.EditSetChangeFlag(TServerTextBox::TileCachePath, "/a");
+  FLogic.EditOptionChanged(TServerTextBox::FileCachePath, "/var/cache/web", "Web cache path:");
+  FLogic.EditOptionChanged(TServerTextBox::TileCachePath, "/a", "Tile cache path:");
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_TEXT_OPTION OPT_FILE_PATH \"/var/cache/web\""}));
 }
 
 TEST_F(ServerOptionsLogic, SentTextIsUtf8) {
   Fill(SampleConfig());
   const QString path = QString::fromUtf8("/кэш/tiles");
-  logic.EditSetChangeFlag(TServerTextBox::TileCachePath, path);
-  logic.EditOptionChanged(TServerTextBox::TileCachePath, path, "Tile cache path:");
-  EXPECT_EQ(link.Take(), QStringList({"SET_TEXT_OPTION OPT_TILE_PATH \"/кэш/tiles\""}));
-  EXPECT_EQ(logic.ServerConfig().TileCachePath, "/кэш/tiles");
+  FLogic.EditSetChangeFlag(TServerTextBox::TileCachePath, path);
+  FLogic.EditOptionChanged(TServerTextBox::TileCachePath, path, "Tile cache path:");
+  EXPECT_EQ(FLink.Take(), QStringList({"SET_TEXT_OPTION OPT_TILE_PATH \"/кэш/tiles\""}));
+  EXPECT_EQ(FLogic.ServerConfig().TileCachePath, "/кэш/tiles");
 }
 
 TEST_F(ServerOptionsLogic, ReloadClearsOptionsReceivedThenAsks) {
-  logic.Reload();
-  EXPECT_EQ(link.Take(), QStringList({"clear OptionsReceived", "GET_OPTIONS"}));
+  FLogic.Reload();
+  EXPECT_EQ(FLink.Take(), QStringList({"clear OptionsReceived", "GET_OPTIONS"}));
 }
 
 }  // namespace

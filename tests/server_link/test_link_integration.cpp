@@ -25,12 +25,12 @@
 namespace {
 
 // What the window would keep of the callbacks.
-struct Received {
-  int versions = 0;
-  std::string version;
-  std::vector<TUrlData> urls;
-  std::vector<TServerConfig> options;
-  bool wrongThread = false;
+struct TReceived {
+  int Versions = 0;
+  std::string Version;
+  std::vector<TUrlData> Urls;
+  std::vector<TServerConfig> Options;
+  bool WrongThread = false;
 };
 
 class LinkIntegration : public ::testing::Test {
@@ -38,29 +38,29 @@ class LinkIntegration : public ::testing::Test {
   void Connect(TSimProcess& sim) {
     ASSERT_TRUE(sim.Start());
     Attach("127.0.0.1", sim.Port());
-    ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return FLink->IsConnected(); }));
   }
   void Attach(const std::string& address, std::uint16_t port) {
-    link = std::make_unique<TSocThread>(&context, address, port);
+    FLink = std::make_unique<TSocThread>(&FContext, address, port);
     QThread* const main = QThread::currentThread();
-    link->OnVersion = [this, main](TSocThread* s) {
-      got.wrongThread |= QThread::currentThread() != main;
-      ++got.versions;
-      got.version = ServerVersion;
+    FLink->OnVersion = [this, main](TSocThread* s) {
+      FGot.WrongThread |= QThread::currentThread() != main;
+      ++FGot.Versions;
+      FGot.Version = ServerVersion;
       s->VersionReceived = true;
     };
-    link->OnUrlData = [this, main](TSocThread*, const TUrlData* d) {
-      got.wrongThread |= QThread::currentThread() != main;
-      got.urls.push_back(*d);
+    FLink->OnUrlData = [this, main](TSocThread*, const TUrlData* d) {
+      FGot.WrongThread |= QThread::currentThread() != main;
+      FGot.Urls.push_back(*d);
     };
-    link->OnOptions = [this, main](TSocThread*, const TServerConfig* c) {
-      got.wrongThread |= QThread::currentThread() != main;
-      got.options.push_back(*c);
+    FLink->OnOptions = [this, main](TSocThread*, const TServerConfig* c) {
+      FGot.WrongThread |= QThread::currentThread() != main;
+      FGot.Options.push_back(*c);
     };
-    link->start();
+    FLink->start();
   }
   void TearDown() override {
-    if (link) link->Stop();
+    if (FLink) FLink->Stop();
     ResetServerStat();
     ServerVersion.clear();
     ServerVersion2.clear();
@@ -77,9 +77,9 @@ class LinkIntegration : public ::testing::Test {
     return commands;
   }
 
-  QObject context;
-  std::unique_ptr<TSocThread> link;
-  Received got;
+  QObject FContext;
+  std::unique_ptr<TSocThread> FLink;
+  TReceived FGot;
 };
 
 void CheckUrlRecord(const TUrlData& d) {
@@ -92,21 +92,21 @@ void CheckUrlRecord(const TUrlData& d) {
 TEST_F(LinkIntegration, AsksAndReceivesVersionStatOptionsAndUrlData) {
   TSimProcess sim({"--rate", "50"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
-  link->RequestVersion();
-  link->RequestStat();
-  link->SetTextOption("OPT_SERVERPORT", "8090");
-  link->RequestOptions();
-  link->StartMonitor();
+  FLink->RequestVersion();
+  FLink->RequestStat();
+  FLink->SetTextOption("OPT_SERVERPORT", "8090");
+  FLink->RequestOptions();
+  FLink->StartMonitor();
   ASSERT_TRUE(WaitUntil([&] {
-    return got.versions == 1 && link->StatReceived && link->OptionsReceived &&
-           link->MonitorStarted && got.urls.size() >= 5;
+    return FGot.Versions == 1 && FLink->StatReceived && FLink->OptionsReceived &&
+           FLink->MonitorStarted && FGot.Urls.size() >= 5;
   }));
-  EXPECT_EQ(got.version, "1.0-sim");
+  EXPECT_EQ(FGot.Version, "1.0-sim");
   EXPECT_EQ(ServerVersion2, "sim");
-  ASSERT_EQ(got.options.size(), 1u);
-  EXPECT_EQ(got.options[0].ServerPort, 8090);
-  for (const TUrlData& d : got.urls) CheckUrlRecord(d);
-  EXPECT_FALSE(got.wrongThread);
+  ASSERT_EQ(FGot.Options.size(), 1u);
+  EXPECT_EQ(FGot.Options[0].ServerPort, 8090);
+  for (const TUrlData& d : FGot.Urls) CheckUrlRecord(d);
+  EXPECT_FALSE(FGot.WrongThread);
   EXPECT_EQ(sim.CommandLines(),
             (QStringList{"GET_VERSION", "GET_STAT", "SET_TEXT_OPTION OPT_SERVERPORT \"8090\"",
                          "GET_OPTIONS", "START_MONITOR"}));
@@ -115,48 +115,48 @@ TEST_F(LinkIntegration, AsksAndReceivesVersionStatOptionsAndUrlData) {
 TEST_F(LinkIntegration, IsBackAfterTheServerRestartsWithItsFlagsReset) {
   TSimProcess sim;
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
-  link->RequestStat();
-  link->RequestOptions();
-  link->StartMonitor();
-  ASSERT_TRUE(WaitUntil([&] { return link->StatReceived && link->OptionsReceived && link->MonitorStarted; }));
+  FLink->RequestStat();
+  FLink->RequestOptions();
+  FLink->StartMonitor();
+  ASSERT_TRUE(WaitUntil([&] { return FLink->StatReceived && FLink->OptionsReceived && FLink->MonitorStarted; }));
 
   sim.Kill();
-  ASSERT_TRUE(WaitUntil([&] { return !link->IsConnected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !FLink->IsConnected(); }));
   ASSERT_TRUE(sim.Restart());
-  ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
-  EXPECT_EQ(link->Counters().Connects, 2u);
-  EXPECT_FALSE(link->OptionsReceived);
-  EXPECT_FALSE(link->MonitorStarted);
-  EXPECT_TRUE(link->StatReceived);
+  ASSERT_TRUE(WaitUntil([&] { return FLink->IsConnected(); }));
+  EXPECT_EQ(FLink->Counters().Connects, 2u);
+  EXPECT_FALSE(FLink->OptionsReceived);
+  EXPECT_FALSE(FLink->MonitorStarted);
+  EXPECT_TRUE(FLink->StatReceived);
 
-  link->RequestOptions();
-  ASSERT_TRUE(WaitUntil([&] { return link->OptionsReceived.load(); }));
+  FLink->RequestOptions();
+  ASSERT_TRUE(WaitUntil([&] { return FLink->OptionsReceived.load(); }));
   EXPECT_EQ(CommandsOfLastConnection(sim), QStringList{"GET_OPTIONS"});
 }
 
 TEST_F(LinkIntegration, EventsWrittenOneByteAtATimeArriveWhole) {
   TSimProcess sim({"--chunk", "1", "--rate", "20", "--pad", "3"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
-  link->RequestVersion();
-  link->RequestOptions();
-  link->StartMonitor();
-  ASSERT_TRUE(WaitUntil([&] { return got.versions == 1 && got.options.size() == 1 && got.urls.size() >= 5; }));
-  EXPECT_EQ(got.version, "1.0-sim");
-  for (const TUrlData& d : got.urls) CheckUrlRecord(d);
-  EXPECT_EQ(link->Counters().Connects, 1u);
+  FLink->RequestVersion();
+  FLink->RequestOptions();
+  FLink->StartMonitor();
+  ASSERT_TRUE(WaitUntil([&] { return FGot.Versions == 1 && FGot.Options.size() == 1 && FGot.Urls.size() >= 5; }));
+  EXPECT_EQ(FGot.Version, "1.0-sim");
+  for (const TUrlData& d : FGot.Urls) CheckUrlRecord(d);
+  EXPECT_EQ(FLink->Counters().Connects, 1u);
   EXPECT_EQ(sim.LogLines().count(QStringLiteral("CONNECTED")), 1);
 }
 
 TEST_F(LinkIntegration, AMalformedFrameMakesTheLinkReconnect) {
   TSimProcess sim({"--malformed"});
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
-  link->RequestStat();
+  FLink->RequestStat();
   ASSERT_TRUE(sim.WaitForLogCount(QStringLiteral("CONNECTED"), 2, kWaitMs));
-  EXPECT_TRUE(link->StatReceived);  // the answer before the broken frame was taken
-  ASSERT_TRUE(WaitUntil([&] { return link->IsConnected(); }));
-  link->RequestVersion();
-  ASSERT_TRUE(WaitUntil([&] { return got.versions == 1; }));
-  EXPECT_EQ(link->Counters().Connects, 2u);
+  EXPECT_TRUE(FLink->StatReceived);  // the answer before the broken frame was taken
+  ASSERT_TRUE(WaitUntil([&] { return FLink->IsConnected(); }));
+  FLink->RequestVersion();
+  ASSERT_TRUE(WaitUntil([&] { return FGot.Versions == 1; }));
+  EXPECT_EQ(FLink->Counters().Connects, 2u);
 }
 
 TEST_F(LinkIntegration, NoCommandIsLostOrDoubled) {
@@ -166,66 +166,66 @@ TEST_F(LinkIntegration, NoCommandIsLostOrDoubled) {
   const std::string big(200000, 'x');  // more than a socket takes in one go, perhaps
   for (int i = 0; i < 24; ++i) {
     const std::string value = i == 11 ? big : "/tiles/" + std::to_string(i) + (i % 5 ? "" : "/тайлы");
-    link->SetTextOption("OPT_TILE_PATH", value);
+    FLink->SetTextOption("OPT_TILE_PATH", value);
     expected << QStringLiteral("SET_TEXT_OPTION OPT_TILE_PATH \"%1\"").arg(QString::fromStdString(value));
     if (i % 6 == 0) {
-      link->SetCheckOption("OPT_CACHEONLY", i % 12 == 0);
+      FLink->SetCheckOption("OPT_CACHEONLY", i % 12 == 0);
       expected << QStringLiteral("SET_CHECK_OPTION OPT_CACHEONLY %1").arg(i % 12 == 0 ? 1 : 0);
     }
   }
-  link->RequestOptions();
+  FLink->RequestOptions();
   expected << QStringLiteral("GET_OPTIONS");
-  ASSERT_TRUE(WaitUntil([&] { return got.options.size() == 1; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return FGot.Options.size() == 1; }, 20000));
   EXPECT_EQ(sim.CommandLines(), expected);
-  EXPECT_EQ(got.options[0].TileCachePath, "/tiles/23");
-  EXPECT_EQ(got.options[0].CacheOnly, 0);
-  EXPECT_EQ(link->Counters().Connects, 1u);
+  EXPECT_EQ(FGot.Options[0].TileCachePath, "/tiles/23");
+  EXPECT_EQ(FGot.Options[0].CacheOnly, 0);
+  EXPECT_EQ(FLink->Counters().Connects, 1u);
 }
 
 // A loopback port that refuses connections, or one that takes none in (its backlog full).
-class LoopbackPort {
+class TLoopbackPort {
  public:
-  explicit LoopbackPort(bool listening) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit TLoopbackPort(bool listening) {
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
       return;
-    port_ = ntohs(a.sin_port);
+    FPort = ntohs(a.sin_port);
     if (!listening) return;
-    ::listen(fd_, 0);
+    ::listen(FSocket, 0);
     for (int i = 0; i < 4; ++i) {  // fill the accept queue; later handshakes get no answer
       const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      fillers_.push_back(c);
+      FFillers.push_back(c);
     }
   }
-  ~LoopbackPort() {
-    for (int c : fillers_) ::close(c);
-    if (fd_ >= 0) ::close(fd_);
+  ~TLoopbackPort() {
+    for (int c : FFillers) ::close(c);
+    if (FSocket >= 0) ::close(FSocket);
   }
-  std::uint16_t Port() const { return port_; }
+  std::uint16_t Port() const { return FPort; }
 
  private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::vector<int> fillers_;
+  int FSocket = -1;
+  std::uint16_t FPort = 0;
+  std::vector<int> FFillers;
 };
 
 class LinkStop : public LinkIntegration, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LinkStop, EndsPromptlyWhileTheServerDoesNotAnswer) {
-  LoopbackPort port(GetParam());
+  TLoopbackPort port(GetParam());
   ASSERT_NE(port.Port(), 0);
   Attach("127.0.0.1", port.Port());
   WaitUntil([] { return false; }, 300);  // inside a connect attempt or its retry sleep
-  EXPECT_FALSE(link->IsConnected());
-  link->Stop();
-  EXPECT_TRUE(link->isFinished());
-  EXPECT_EQ(link->Counters().Connects, 0u);
+  EXPECT_FALSE(FLink->IsConnected());
+  FLink->Stop();
+  EXPECT_TRUE(FLink->isFinished());
+  EXPECT_EQ(FLink->Counters().Connects, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkStop, ::testing::Values(false, true),

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 
 constexpr double kSecond = 1.0 / 86400.0;  // in days
 constexpr auto kHangGuard = std::chrono::seconds(20);
@@ -29,177 +29,180 @@ constexpr auto kHangGuard = std::chrono::seconds(20);
 // ---------------------------------------------------------------------------------------------
 // Bytes of frames, built by hand.
 
-struct Writer {
-  Bytes b;
-  Writer& U8(std::uint8_t v) { b.push_back(v); return *this; }
-  Writer& Int(std::uint64_t v, int size) {
-    for (int i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+struct TWriter {
+  TBytes Bytes;
+  TWriter& U8(std::uint8_t v) { Bytes.push_back(v); return *this; }
+  TWriter& Int(std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) Bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return *this;
   }
-  Writer& Text(std::string_view s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
+  TWriter& Text(std::string_view s) {
+    Bytes.insert(Bytes.end(), s.begin(), s.end());
+    Bytes.push_back(0);
     return *this;
   }
-  Writer& Raw(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
+  TWriter& Raw(const TBytes& more) {
+    Bytes.insert(Bytes.end(), more.begin(), more.end());
+    return *this;
+  }
 };
 
-Bytes Event(std::string_view name, const Bytes& payload = {}) {
-  return Writer().Text(name).Int(payload.size(), 4).Raw(payload).b;
+TBytes Event(std::string_view name, const TBytes& payload = {}) {
+  return TWriter().Text(name).Int(payload.size(), 4).Raw(payload).Bytes;
 }
 
-Bytes Command(std::string_view name) { return Writer().Text(name).b; }
+TBytes Command(std::string_view name) { return TWriter().Text(name).Bytes; }
 
-Bytes CommandWithPayload(std::string_view name, const Bytes& payload) {
-  return Writer().Text(name).Int(payload.size(), 4).Raw(payload).b;
+TBytes CommandWithPayload(std::string_view name, const TBytes& payload) {
+  return TWriter().Text(name).Int(payload.size(), 4).Raw(payload).Bytes;
 }
 
-Bytes StatPayload(std::int64_t first) {
-  Writer w;
+TBytes StatPayload(std::int64_t first) {
+  TWriter w;
   for (int i = 0; i < 6; ++i) w.Int(static_cast<std::uint64_t>(first + i), 8);
-  return w.b;
+  return w.Bytes;
 }
 
-Bytes UrlPayload(std::int32_t id, std::string_view url, std::uint8_t finished = 0) {
-  return Writer()
+TBytes UrlPayload(std::int32_t id, std::string_view url, std::uint8_t finished = 0) {
+  return TWriter()
       .Int(static_cast<std::uint32_t>(id), 4).Int(200, 2).Int(0, 4).Text(url)
       .Int(0, 4).Int(1000, 8).Int(0, 4).Int(0, 8).Int(24, 8).Int(0, 8)
       .U8(finished).Text("OK").Text("/cache/file")
-      .b;
+      .Bytes;
 }
 
-Bytes OptionsPayload(std::uint16_t serverPort) {
-  return Writer()
+TBytes OptionsPayload(std::uint16_t serverPort) {
+  return TWriter()
       .Int(serverPort, 2).U8(1).U8(0).Text("/tiles").Text("/web")
       .U8(0).U8(1).U8(0).Int(7, 4).Int(1025, 2)
-      .b;
+      .Bytes;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+TBytes Concat(std::initializer_list<TBytes> parts) {
+  TBytes all;
+  for (const TBytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fakes.
 
-class FakeSocket final : public ILinkSocket {
+class TFakeSocket final : public ILinkSocket {
  public:
   // Scripted results of the next writes: at most this many bytes taken, 0 a time-out, -1 a
   // failure. With no script every write takes everything.
   void ScriptWrites(std::initializer_list<int> limits) {
-    std::lock_guard l(m);
-    writeLimits.insert(writeLimits.end(), limits);
+    std::lock_guard l(FMutex);
+    FWriteLimits.insert(FWriteLimits.end(), limits);
   }
   // One entry is one read; a peer close makes the next read fail.
-  void Feed(const Bytes& bytes) {
-    std::lock_guard l(m);
-    reads.push_back({bytes, false});
+  void Feed(const TBytes& bytes) {
+    std::lock_guard l(FMutex);
+    FReads.push_back({bytes, false});
   }
-  void FeedBytewise(const Bytes& bytes) {
-    for (std::uint8_t b : bytes) Feed(Bytes{b});
+  void FeedBytewise(const TBytes& bytes) {
+    for (std::uint8_t b : bytes) Feed(TBytes{b});
   }
   void PeerClose() {
-    std::lock_guard l(m);
-    reads.push_back({{}, true});
+    std::lock_guard l(FMutex);
+    FReads.push_back({{}, true});
   }
-  void SetAcceptOpen(bool accept) { std::lock_guard l(m); acceptOpen = accept; }
-  void SetOpenHangs(bool hangs) { std::lock_guard l(m); openHangs = hangs; }
+  void SetAcceptOpen(bool accept) { std::lock_guard l(FMutex); FAcceptOpen = accept; }
+  void SetOpenHangs(bool hangs) { std::lock_guard l(FMutex); FOpenHangs = hangs; }
 
-  Bytes Sent() const { std::lock_guard l(m); return sent; }
-  std::vector<int> Offered() const { std::lock_guard l(m); return offered; }
-  int Opens() const { std::lock_guard l(m); return opens; }
-  int Closes() const { std::lock_guard l(m); return closes; }
-  std::vector<std::string> Addresses() const { std::lock_guard l(m); return addresses; }
-  void ClearSent() { std::lock_guard l(m); sent.clear(); offered.clear(); }
+  TBytes Sent() const { std::lock_guard l(FMutex); return FSent; }
+  std::vector<int> Offered() const { std::lock_guard l(FMutex); return FOffered; }
+  int Opens() const { std::lock_guard l(FMutex); return FOpens; }
+  int Closes() const { std::lock_guard l(FMutex); return FCloses; }
+  std::vector<std::string> Addresses() const { std::lock_guard l(FMutex); return FAddresses; }
+  void ClearSent() { std::lock_guard l(FMutex); FSent.clear(); FOffered.clear(); }
 
   bool Open(const std::string& address, std::uint16_t, const std::atomic<bool>& cancel) override {
     bool hangs;
     {
-      std::lock_guard l(m);
-      ++opens;
-      addresses.push_back(address);
-      hangs = openHangs;
+      std::lock_guard l(FMutex);
+      ++FOpens;
+      FAddresses.push_back(address);
+      hangs = FOpenHangs;
     }
     while (hangs && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard l(m);
-    active = acceptOpen && !hangs;
-    return active;
+    std::lock_guard l(FMutex);
+    FActive = FAcceptOpen && !hangs;
+    return FActive;
   }
   void Close() override {
-    std::lock_guard l(m);
-    if (active) ++closes;
-    active = false;
+    std::lock_guard l(FMutex);
+    if (FActive) ++FCloses;
+    FActive = false;
   }
-  bool Active() const override { std::lock_guard l(m); return active; }
+  bool Active() const override { std::lock_guard l(FMutex); return FActive; }
   bool Connected() const override { return Active(); }
   int Write(const std::uint8_t* data, int size, int) override {
-    std::lock_guard l(m);
-    offered.push_back(size);
+    std::lock_guard l(FMutex);
+    FOffered.push_back(size);
     int take = size;
-    if (!writeLimits.empty()) {
-      take = std::min(size, writeLimits.front());
-      writeLimits.pop_front();
+    if (!FWriteLimits.empty()) {
+      take = std::min(size, FWriteLimits.front());
+      FWriteLimits.pop_front();
     }
     if (take < 0) return -1;
-    sent.insert(sent.end(), data, data + take);
+    FSent.insert(FSent.end(), data, data + take);
     return take;
   }
-  bool WaitForData(int) override { std::lock_guard l(m); return !reads.empty(); }
+  bool WaitForData(int) override { std::lock_guard l(FMutex); return !FReads.empty(); }
   int Read(std::uint8_t* buffer, int maximum) override {
-    std::lock_guard l(m);
-    if (reads.empty()) return 0;
-    Chunk& chunk = reads.front();
-    if (chunk.peerClosed) {
-      reads.pop_front();
+    std::lock_guard l(FMutex);
+    if (FReads.empty()) return 0;
+    TChunk& chunk = FReads.front();
+    if (chunk.PeerClosed) {
+      FReads.pop_front();
       return -1;
     }
-    const int n = std::min<int>(maximum, static_cast<int>(chunk.bytes.size()));
-    std::memcpy(buffer, chunk.bytes.data(), static_cast<std::size_t>(n));
-    chunk.bytes.erase(chunk.bytes.begin(), chunk.bytes.begin() + n);
-    if (chunk.bytes.empty()) reads.pop_front();
+    const int n = std::min<int>(maximum, static_cast<int>(chunk.Bytes.size()));
+    std::memcpy(buffer, chunk.Bytes.data(), static_cast<std::size_t>(n));
+    chunk.Bytes.erase(chunk.Bytes.begin(), chunk.Bytes.begin() + n);
+    if (chunk.Bytes.empty()) FReads.pop_front();
     return n;
   }
 
  private:
-  struct Chunk {
-    Bytes bytes;
-    bool peerClosed;
+  struct TChunk {
+    TBytes Bytes;
+    bool PeerClosed;
   };
-  mutable std::mutex m;
-  bool acceptOpen = true, openHangs = false, active = false;
-  int opens = 0, closes = 0;
-  std::vector<std::string> addresses;
-  std::deque<int> writeLimits;
-  std::deque<Chunk> reads;
-  Bytes sent;
-  std::vector<int> offered;
+  mutable std::mutex FMutex;
+  bool FAcceptOpen = true, FOpenHangs = false, FActive = false;
+  int FOpens = 0, FCloses = 0;
+  std::vector<std::string> FAddresses;
+  std::deque<int> FWriteLimits;
+  std::deque<TChunk> FReads;
+  TBytes FSent;
+  std::vector<int> FOffered;
 };
 
 // Time moves only when the test sets it or the link sleeps; every sleep parks the link until
 // the test lets it go on.
-class FakeClock final : public ILinkClock {
+class TFakeClock final : public ILinkClock {
  public:
-  explicit FakeClock(double now) : now_(now) {}
+  explicit TFakeClock(double now) : FNow(now) {}
 
-  double NowDays() const override { std::lock_guard l(m_); return now_; }
+  double NowDays() const override { std::lock_guard l(FMutex); return FNow; }
   void SleepMs(int ms) override {
-    std::unique_lock l(m_);
-    now_ += ms * kSecond / 1000.0;
-    sleeps_.push_back(ms);
-    const std::uint64_t ticket = ++entered_;
-    changed_.notify_all();
-    changed_.wait(l, [&] { return released_ >= ticket || interrupted_; });
+    std::unique_lock l(FMutex);
+    FNow += ms * kSecond / 1000.0;
+    FSleeps.push_back(ms);
+    const std::uint64_t ticket = ++FEntered;
+    FChanged.notify_all();
+    FChanged.wait(l, [&] { return FReleased >= ticket || FInterrupted; });
   }
   void Interrupt() override {
-    std::lock_guard l(m_);
-    interrupted_ = true;
-    changed_.notify_all();
+    std::lock_guard l(FMutex);
+    FInterrupted = true;
+    FChanged.notify_all();
   }
 
-  void SetNow(double days) { std::lock_guard l(m_); now_ = days; }
-  std::vector<int> Sleeps() const { std::lock_guard l(m_); return sleeps_; }
+  void SetNow(double days) { std::lock_guard l(FMutex); FNow = days; }
+  std::vector<int> Sleeps() const { std::lock_guard l(FMutex); return FSleeps; }
 
   // Waits, running the main thread's events meanwhile, until the link has entered its
   // count-th sleep.
@@ -207,29 +210,29 @@ class FakeClock final : public ILinkClock {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     for (;;) {
       QCoreApplication::processEvents();
-      std::unique_lock l(m_);
-      if (entered_ >= count) return true;
+      std::unique_lock l(FMutex);
+      if (FEntered >= count) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
-      changed_.wait_for(l, std::chrono::milliseconds(1));
+      FChanged.wait_for(l, std::chrono::milliseconds(1));
     }
   }
   // Lets the parked link go on, without waiting for anything.
   std::uint64_t Release() {
-    std::lock_guard l(m_);
-    released_ = entered_;
-    changed_.notify_all();
-    return entered_;
+    std::lock_guard l(FMutex);
+    FReleased = FEntered;
+    FChanged.notify_all();
+    return FEntered;
   }
   // One loop round: lets the link go on and waits until it sleeps again.
   bool Step() { return WaitParked(Release() + 1); }
 
  private:
-  mutable std::mutex m_;
-  std::condition_variable changed_;
-  double now_;
-  std::uint64_t entered_ = 0, released_ = 0;
-  bool interrupted_ = false;
-  std::vector<int> sleeps_;
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  double FNow;
+  std::uint64_t FEntered = 0, FReleased = 0;
+  bool FInterrupted = false;
+  std::vector<int> FSleeps;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -239,205 +242,205 @@ constexpr double kStart = 46000.25;  // a day in 2025, 6 a.m.
 class LinkTest : public ::testing::Test {
  protected:
   void Create(const std::string& address = "127.0.0.1") {
-    auto socket = std::make_unique<FakeSocket>();
-    auto clock = std::make_unique<FakeClock>(kStart);
-    sock = socket.get();
-    clk = clock.get();
-    link = std::make_unique<TSocThread>(&context, address, 1025, std::move(socket),
-                                        std::move(clock));
+    auto socket = std::make_unique<TFakeSocket>();
+    auto clock = std::make_unique<TFakeClock>(kStart);
+    FSock = socket.get();
+    FClock = clock.get();
+    FLink = std::make_unique<TSocThread>(&FContext, address, 1025, std::move(socket),
+                                         std::move(clock));
   }
   // Starts the link and waits for its first sleep: after the connect, an idle read pass.
   void Start() {
-    link->start();
-    ASSERT_TRUE(clk->WaitParked(1));
+    FLink->start();
+    ASSERT_TRUE(FClock->WaitParked(1));
   }
   void CreateAndStart() {
     Create();
     Start();
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(clk->Step()) << "round " << i;
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(FClock->Step()) << "round " << i;
   }
   void TearDown() override {
-    if (link) link->Stop();
+    if (FLink) FLink->Stop();
     ResetServerStat();
   }
 
-  QObject context;
-  FakeSocket* sock = nullptr;
-  FakeClock* clk = nullptr;
-  std::unique_ptr<TSocThread> link;
+  QObject FContext;
+  TFakeSocket* FSock = nullptr;
+  TFakeClock* FClock = nullptr;
+  std::unique_ptr<TSocThread> FLink;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Queue rules, seen in the bytes written.
 
-struct QueueCase {
-  const char* name;
-  std::function<void(TSocThread&)> queue;
-  Bytes expected;
+struct TQueueCase {
+  const char* Name;
+  std::function<void(TSocThread&)> Queue;
+  TBytes Expected;
 };
 
-void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TQueueCase& c, std::ostream* os) { *os << c.Name; }
 
-class QueueRules : public LinkTest, public ::testing::WithParamInterface<QueueCase> {};
+class QueueRules : public LinkTest, public ::testing::WithParamInterface<TQueueCase> {};
 
 TEST_P(QueueRules, WritesTheQueuedFramesInOrder) {
   CreateAndStart();
-  GetParam().queue(*link);
+  GetParam().Queue(*FLink);
   Steps(6);  // more rounds than commands: nothing else may follow
-  EXPECT_EQ(sock->Sent(), GetParam().expected);
+  EXPECT_EQ(FSock->Sent(), GetParam().Expected);
 }
 
-Bytes TextOptionFrame(std::string_view name, std::string_view value) {
-  return CommandWithPayload("SET_TEXT_OPTION", Writer().Text(name).Text(value).b);
+TBytes TextOptionFrame(std::string_view name, std::string_view value) {
+  return CommandWithPayload("SET_TEXT_OPTION", TWriter().Text(name).Text(value).Bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Link, QueueRules,
     ::testing::Values(
-        QueueCase{"StatTwiceIsOne",
-                  [](TSocThread& l) { l.RequestStat(); l.RequestStat(); },
-                  Command("GET_STAT")},
-        QueueCase{"StatVersionStatIsThree",
-                  [](TSocThread& l) { l.RequestStat(); l.RequestVersion(); l.RequestStat(); },
-                  Concat({Command("GET_STAT"), Command("GET_VERSION"), Command("GET_STAT")})},
-        QueueCase{"StartMonitorTwiceIsTwo",
-                  [](TSocThread& l) { l.StartMonitor(); l.StartMonitor(); },
-                  Concat({Command("START_MONITOR"), Command("START_MONITOR")})},
-        QueueCase{"PlainCommands",
-                  [](TSocThread& l) { l.RequestOptions(); l.StopMonitor(); l.QueueCommand("X"); },
-                  Concat({Command("GET_OPTIONS"), Command("STOP_MONITOR"), Command("X")})},
-        QueueCase{"Options",
-                  [](TSocThread& l) {
-                    l.SetTextOption("OPT_MAXZOOM", "5");
-                    l.SetCheckOption("OPT_CACHEONLY", true);
-                    l.SetCheckOption("OPT_UPDATEROOT", false);
-                  },
-                  Concat({TextOptionFrame("OPT_MAXZOOM", "5"),
-                          CommandWithPayload("SET_CHECK_OPTION",
-                                             Writer().Text("OPT_CACHEONLY").U8(1).b),
-                          CommandWithPayload("SET_CHECK_OPTION",
-                                             Writer().Text("OPT_UPDATEROOT").U8(0).b)})}),
-    [](const auto& info) { return std::string(info.param.name); });
+        TQueueCase{"StatTwiceIsOne",
+                   [](TSocThread& l) { l.RequestStat(); l.RequestStat(); },
+                   Command("GET_STAT")},
+        TQueueCase{"StatVersionStatIsThree",
+                   [](TSocThread& l) { l.RequestStat(); l.RequestVersion(); l.RequestStat(); },
+                   Concat({Command("GET_STAT"), Command("GET_VERSION"), Command("GET_STAT")})},
+        TQueueCase{"StartMonitorTwiceIsTwo",
+                   [](TSocThread& l) { l.StartMonitor(); l.StartMonitor(); },
+                   Concat({Command("START_MONITOR"), Command("START_MONITOR")})},
+        TQueueCase{"PlainCommands",
+                   [](TSocThread& l) { l.RequestOptions(); l.StopMonitor(); l.QueueCommand("X"); },
+                   Concat({Command("GET_OPTIONS"), Command("STOP_MONITOR"), Command("X")})},
+        TQueueCase{"Options",
+                   [](TSocThread& l) {
+                     l.SetTextOption("OPT_MAXZOOM", "5");
+                     l.SetCheckOption("OPT_CACHEONLY", true);
+                     l.SetCheckOption("OPT_UPDATEROOT", false);
+                   },
+                   Concat({TextOptionFrame("OPT_MAXZOOM", "5"),
+                           CommandWithPayload("SET_CHECK_OPTION",
+                                              TWriter().Text("OPT_CACHEONLY").U8(1).Bytes),
+                           CommandWithPayload("SET_CHECK_OPTION",
+                                              TWriter().Text("OPT_UPDATEROOT").U8(0).Bytes)})}),
+     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, RequestStatQueuesAgainOnceTheLastOneWasSent) {
   CreateAndStart();
-  link->RequestStat();
+  FLink->RequestStat();
   Steps(1);
-  link->RequestStat();
+  FLink->RequestStat();
   Steps(2);
-  EXPECT_EQ(sock->Sent(), Concat({Command("GET_STAT"), Command("GET_STAT")}));
+  EXPECT_EQ(FSock->Sent(), Concat({Command("GET_STAT"), Command("GET_STAT")}));
 }
 
 TEST_F(LinkTest, EachCommandIsFollowedByAPause) {
   CreateAndStart();
-  link->RequestStat();
-  link->RequestVersion();
+  FLink->RequestStat();
+  FLink->RequestVersion();
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Command("GET_STAT"));  // parked in the pause after the first one
+  EXPECT_EQ(FSock->Sent(), Command("GET_STAT"));  // parked in the pause after the first one
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Concat({Command("GET_STAT"), Command("GET_VERSION")}));
+  EXPECT_EQ(FSock->Sent(), Concat({Command("GET_STAT"), Command("GET_VERSION")}));
 }
 
 TEST_F(LinkTest, CommandsQueuedBeforeTheFirstConnectAreDropped) {
   Create();
-  link->RequestVersion();
-  link->SetTextOption("OPT_GUIPORT", "2000");
+  FLink->RequestVersion();
+  FLink->SetTextOption("OPT_GUIPORT", "2000");
   Start();
   Steps(3);
-  EXPECT_TRUE(sock->Sent().empty());
-  EXPECT_TRUE(link->IsConnected());
-  link->RequestVersion();
+  EXPECT_TRUE(FSock->Sent().empty());
+  EXPECT_TRUE(FLink->IsConnected());
+  FLink->RequestVersion();
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Command("GET_VERSION"));
+  EXPECT_EQ(FSock->Sent(), Command("GET_VERSION"));
 }
 
 TEST_F(LinkTest, CommandsQueuedWhileDisconnectedAreDroppedAtTheReconnect) {
   CreateAndStart();
-  sock->SetAcceptOpen(false);
-  sock->PeerClose();
+  FSock->SetAcceptOpen(false);
+  FSock->PeerClose();
   Steps(1);  // the read fails, the socket closes, the open fails: the 500 ms retry sleep
-  EXPECT_FALSE(link->IsConnected());
-  EXPECT_EQ(clk->Sleeps().back(), 500);
-  link->RequestVersion();
-  link->StartMonitor();
-  sock->SetAcceptOpen(true);
+  EXPECT_FALSE(FLink->IsConnected());
+  EXPECT_EQ(FClock->Sleeps().back(), 500);
+  FLink->RequestVersion();
+  FLink->StartMonitor();
+  FSock->SetAcceptOpen(true);
   Steps(3);
-  EXPECT_TRUE(link->IsConnected());
-  EXPECT_EQ(sock->Opens(), 3);
-  EXPECT_TRUE(sock->Sent().empty());
+  EXPECT_TRUE(FLink->IsConnected());
+  EXPECT_EQ(FSock->Opens(), 3);
+  EXPECT_TRUE(FSock->Sent().empty());
 }
 
 TEST_F(LinkTest, RetriesTheConnectEvery500ms) {
   Create();
-  sock->SetAcceptOpen(false);
+  FSock->SetAcceptOpen(false);
   Start();
   Steps(2);
-  EXPECT_EQ(sock->Opens(), 3);
-  EXPECT_EQ(clk->Sleeps(), (std::vector<int>{500, 500, 500}));
-  EXPECT_FALSE(link->IsConnected());
+  EXPECT_EQ(FSock->Opens(), 3);
+  EXPECT_EQ(FClock->Sleeps(), (std::vector<int>{500, 500, 500}));
+  EXPECT_FALSE(FLink->IsConnected());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writes that time out, or take only part of a frame.
 
-struct WriteCase {
-  const char* name;
-  std::vector<int> limits;
-  std::vector<int> offered;  // bytes offered by each write
+struct TWriteCase {
+  const char* Name;
+  std::vector<int> Limits;
+  std::vector<int> Offered;  // bytes offered by each write
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TWriteCase& c, std::ostream* os) { *os << c.Name; }
 
-class WriteFaults : public LinkTest, public ::testing::WithParamInterface<WriteCase> {};
+class WriteFaults : public LinkTest, public ::testing::WithParamInterface<TWriteCase> {};
 
 // The frame is 43 bytes: "SET_TEXT_OPTION", 0, size, "OPT_TILE_PATH", 0, "/tiles/x", 0.
 TEST_P(WriteFaults, EveryByteOfEveryFrameGoesOutOnceAndInOrder) {
   CreateAndStart();
-  const Bytes frame = TextOptionFrame("OPT_TILE_PATH", "/tiles/x");
+  const TBytes frame = TextOptionFrame("OPT_TILE_PATH", "/tiles/x");
   ASSERT_EQ(frame.size(), 43u);
-  for (int limit : GetParam().limits) sock->ScriptWrites({limit});
-  link->SetTextOption("OPT_TILE_PATH", "/tiles/x");
-  link->RequestStat();
+  for (int limit : GetParam().Limits) FSock->ScriptWrites({limit});
+  FLink->SetTextOption("OPT_TILE_PATH", "/tiles/x");
+  FLink->RequestStat();
   Steps(8);
-  EXPECT_EQ(sock->Sent(), Concat({frame, Command("GET_STAT")}));
-  EXPECT_EQ(sock->Offered(), GetParam().offered);
-  EXPECT_EQ(sock->Opens(), 1);
+  EXPECT_EQ(FSock->Sent(), Concat({frame, Command("GET_STAT")}));
+  EXPECT_EQ(FSock->Offered(), GetParam().Offered);
+  EXPECT_EQ(FSock->Opens(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Link, WriteFaults,
-    ::testing::Values(WriteCase{"TimedOutFrameIsWrittenAgainWhole", {0}, {43, 43, 9}},
-                      WriteCase{"TwoTimeOuts", {0, 0}, {43, 43, 43, 9}},
-                      WriteCase{"PartialFrameResumes", {5}, {43, 38, 9}},
-                      WriteCase{"PartialThenTimeOutThenRest", {5, 0, 30}, {43, 38, 38, 8, 9}},
-                      WriteCase{"OneByteAtATime",
-                                {1, 1, 1, 0, 1},
-                                {43, 42, 41, 40, 40, 39, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(TWriteCase{"TimedOutFrameIsWrittenAgainWhole", {0}, {43, 43, 9}},
+                      TWriteCase{"TwoTimeOuts", {0, 0}, {43, 43, 43, 9}},
+                      TWriteCase{"PartialFrameResumes", {5}, {43, 38, 9}},
+                      TWriteCase{"PartialThenTimeOutThenRest", {5, 0, 30}, {43, 38, 38, 8, 9}},
+                      TWriteCase{"OneByteAtATime",
+                                 {1, 1, 1, 0, 1},
+                                 {43, 42, 41, 40, 40, 39, 9}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, AFailedWriteClosesAndTheCommandIsDroppedAtTheReconnect) {
   CreateAndStart();
-  sock->ScriptWrites({-1});
-  link->RequestVersion();
-  link->RequestStat();
+  FSock->ScriptWrites({-1});
+  FLink->RequestVersion();
+  FLink->RequestStat();
   Steps(3);
-  EXPECT_EQ(sock->Opens(), 2);
-  EXPECT_EQ(sock->Closes(), 1);
-  EXPECT_TRUE(sock->Sent().empty());
-  EXPECT_TRUE(link->IsConnected());
+  EXPECT_EQ(FSock->Opens(), 2);
+  EXPECT_EQ(FSock->Closes(), 1);
+  EXPECT_TRUE(FSock->Sent().empty());
+  EXPECT_TRUE(FLink->IsConnected());
 }
 
 // The send loop finishes a cut frame before the keep-alive is looked at again.
 TEST_F(LinkTest, AResumedFrameIsNotSplitByAKeepAlive) {
   CreateAndStart();
-  sock->ScriptWrites({3});
-  link->RequestVersion();
+  FSock->ScriptWrites({3});
+  FLink->RequestVersion();
   Steps(1);
-  clk->SetNow(kStart + 2 * 25921 * kSecond);  // long past the keep-alive time
+  FClock->SetNow(kStart + 2 * 25921 * kSecond);  // long past the keep-alive time
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Command("GET_VERSION"));
+  EXPECT_EQ(FSock->Sent(), Command("GET_VERSION"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,33 +448,33 @@ TEST_F(LinkTest, AResumedFrameIsNotSplitByAKeepAlive) {
 
 TEST_F(LinkTest, KeepAliveComesAfter25921SecondsOfSilenceNotAfter25920) {
   CreateAndStart();  // no write yet: the silence counts from the link's creation
-  clk->SetNow(kStart + 25920 * kSecond);
+  FClock->SetNow(kStart + 25920 * kSecond);
   Steps(1);
-  EXPECT_TRUE(sock->Sent().empty());
-  clk->SetNow(kStart + 25921 * kSecond);
+  EXPECT_TRUE(FSock->Sent().empty());
+  FClock->SetNow(kStart + 25921 * kSecond);
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Bytes{0});
+  EXPECT_EQ(FSock->Sent(), TBytes{0});
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Bytes{0});  // the keep-alive itself is a write
+  EXPECT_EQ(FSock->Sent(), TBytes{0});  // the keep-alive itself is a write
 }
 
 TEST_F(LinkTest, AnyWriteRestartsTheSilence) {
   CreateAndStart();
-  clk->SetNow(kStart + 20000 * kSecond);
-  link->RequestStat();
+  FClock->SetNow(kStart + 20000 * kSecond);
+  FLink->RequestStat();
   Steps(1);
-  clk->SetNow(kStart + 30000 * kSecond);
+  FClock->SetNow(kStart + 30000 * kSecond);
   Steps(1);
-  EXPECT_EQ(sock->Sent(), Command("GET_STAT"));
+  EXPECT_EQ(FSock->Sent(), Command("GET_STAT"));
 }
 
 class KeepAliveTest : public LinkTest {
  protected:
-  double now = kStart;
+  double FNow = kStart;
   void KeepAlives(int n) {
     for (int i = 0; i < n; ++i) {
-      now += 25921 * kSecond;
-      clk->SetNow(now);
+      FNow += 25921 * kSecond;
+      FClock->SetNow(FNow);
       Steps(1);
     }
   }
@@ -480,34 +483,34 @@ class KeepAliveTest : public LinkTest {
 TEST_F(KeepAliveTest, SixKeepAlivesKeepTheConnectionTheSeventhCloses) {
   CreateAndStart();
   KeepAlives(6);
-  EXPECT_EQ(sock->Sent(), Bytes(6, 0));
-  EXPECT_EQ(sock->Closes(), 0);
-  EXPECT_EQ(sock->Opens(), 1);
+  EXPECT_EQ(FSock->Sent(), TBytes(6, 0));
+  EXPECT_EQ(FSock->Closes(), 0);
+  EXPECT_EQ(FSock->Opens(), 1);
   KeepAlives(1);
-  EXPECT_EQ(sock->Sent(), Bytes(7, 0));
-  EXPECT_EQ(sock->Closes(), 1);
-  EXPECT_EQ(sock->Opens(), 2);  // and the loop connects again
+  EXPECT_EQ(FSock->Sent(), TBytes(7, 0));
+  EXPECT_EQ(FSock->Closes(), 1);
+  EXPECT_EQ(FSock->Opens(), 2);  // and the loop connects again
 }
 
 TEST_F(KeepAliveTest, AnOkEventStartsTheCountAgain) {
   CreateAndStart();
   KeepAlives(6);
-  sock->Feed(Event("OK"));
+  FSock->Feed(Event("OK"));
   Steps(1);
   KeepAlives(6);
-  EXPECT_EQ(sock->Closes(), 0);
+  EXPECT_EQ(FSock->Closes(), 0);
   KeepAlives(1);
-  EXPECT_EQ(sock->Closes(), 1);
+  EXPECT_EQ(FSock->Closes(), 1);
 }
 
 TEST_F(KeepAliveTest, AReconnectStartsTheCountAgain) {
   CreateAndStart();
   KeepAlives(6);
-  sock->PeerClose();
+  FSock->PeerClose();
   Steps(1);
-  ASSERT_EQ(sock->Opens(), 2);
+  ASSERT_EQ(FSock->Opens(), 2);
   KeepAlives(6);
-  EXPECT_EQ(sock->Closes(), 1);
+  EXPECT_EQ(FSock->Closes(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,116 +518,116 @@ TEST_F(KeepAliveTest, AReconnectStartsTheCountAgain) {
 
 TEST_F(LinkTest, OkClearsTheSessionFlagsButNotStatReceived) {
   CreateAndStart();
-  sock->Feed(Concat({Event("STAT", StatPayload(10)), Event("MONITOR_STARTED"),
-                     Event("OPTIONS", OptionsPayload(8080))}));
+  FSock->Feed(Concat({Event("STAT", StatPayload(10)), Event("MONITOR_STARTED"),
+                      Event("OPTIONS", OptionsPayload(8080))}));
   Steps(1);
-  link->VersionReceived = true;  // the window's version handler does this
-  EXPECT_TRUE(link->StatReceived);
-  EXPECT_TRUE(link->MonitorStarted);
-  EXPECT_TRUE(link->OptionsReceived);
+  FLink->VersionReceived = true;  // the window's version handler does this
+  EXPECT_TRUE(FLink->StatReceived);
+  EXPECT_TRUE(FLink->MonitorStarted);
+  EXPECT_TRUE(FLink->OptionsReceived);
   EXPECT_EQ(GetServerStat().CounterD1, 10);
   EXPECT_EQ(GetServerStat().CounterW, 15);
 
-  sock->Feed(Event("OK"));
+  FSock->Feed(Event("OK"));
   Steps(1);
-  EXPECT_FALSE(link->VersionReceived);
-  EXPECT_FALSE(link->MonitorStarted);
-  EXPECT_FALSE(link->OptionsReceived);
-  EXPECT_TRUE(link->StatReceived);
+  EXPECT_FALSE(FLink->VersionReceived);
+  EXPECT_FALSE(FLink->MonitorStarted);
+  EXPECT_FALSE(FLink->OptionsReceived);
+  EXPECT_TRUE(FLink->StatReceived);
 }
 
 TEST_F(LinkTest, AReconnectClearsTheSessionFlagsButNotStatReceived) {
   CreateAndStart();
-  sock->Feed(Concat({Event("STAT", StatPayload(1)), Event("MONITOR_STARTED")}));
+  FSock->Feed(Concat({Event("STAT", StatPayload(1)), Event("MONITOR_STARTED")}));
   Steps(1);
-  sock->PeerClose();
+  FSock->PeerClose();
   Steps(1);
-  ASSERT_EQ(sock->Opens(), 2);
-  EXPECT_FALSE(link->MonitorStarted);
-  EXPECT_TRUE(link->StatReceived);
+  ASSERT_EQ(FSock->Opens(), 2);
+  EXPECT_FALSE(FLink->MonitorStarted);
+  EXPECT_TRUE(FLink->StatReceived);
 }
 
-struct FlagCase {
-  const char* name;
-  Bytes events;
-  bool monitorStarted, optionsReceived, statReceived;
+struct TFlagCase {
+  const char* Name;
+  TBytes Events;
+  bool MonitorStarted, OptionsReceived, StatReceived;
 };
 
-void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TFlagCase& c, std::ostream* os) { *os << c.Name; }
 
-class FlagsWithoutCallbacks : public LinkTest, public ::testing::WithParamInterface<FlagCase> {};
+class FlagsWithoutCallbacks : public LinkTest, public ::testing::WithParamInterface<TFlagCase> {};
 
 TEST_P(FlagsWithoutCallbacks, AreSetByTheEvents) {
   CreateAndStart();
-  sock->Feed(GetParam().events);
+  FSock->Feed(GetParam().Events);
   Steps(1);
-  EXPECT_EQ(link->MonitorStarted, GetParam().monitorStarted);
-  EXPECT_EQ(link->OptionsReceived, GetParam().optionsReceived);
-  EXPECT_EQ(link->StatReceived, GetParam().statReceived);
-  EXPECT_EQ(link->Counters().HandOffs, 0u);  // nothing for the main thread to do
+  EXPECT_EQ(FLink->MonitorStarted, GetParam().MonitorStarted);
+  EXPECT_EQ(FLink->OptionsReceived, GetParam().OptionsReceived);
+  EXPECT_EQ(FLink->StatReceived, GetParam().StatReceived);
+  EXPECT_EQ(FLink->Counters().HandOffs, 0u);  // nothing for the main thread to do
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Link, FlagsWithoutCallbacks,
     ::testing::Values(
-        FlagCase{"UrlDataSetsMonitorStarted", Event("URL_DATA", UrlPayload(1, "http://a/")),
-                 true, false, false},
-        FlagCase{"OptionsSetsOptionsReceived", Event("OPTIONS", OptionsPayload(80)), false,
-                 true, false},
-        FlagCase{"MonitorStarted", Event("MONITOR_STARTED"), true, false, false},
-        FlagCase{"MonitorStoppedChangesNothing",
-                 Concat({Event("MONITOR_STARTED"), Event("MONITOR_STOPPED")}), true, false,
-                 false},
-        FlagCase{"StatSetsStatReceived", Event("STAT", StatPayload(0)), false, false, true},
-        FlagCase{"ShortStatIsDropped", Event("STAT", Bytes(47, 1)), false, false, false},
-        FlagCase{"UnknownAndLowerCaseNamesAreIgnored",
-                 Concat({Event("ok"), Event("SOMETHING", Bytes{1, 2, 3})}), false, false,
-                 false},
-        FlagCase{"OkAfterFlagsClearsThem",
-                 Concat({Event("MONITOR_STARTED"), Event("OPTIONS", OptionsPayload(1)),
-                         Event("OK")}),
-                 false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        TFlagCase{"UrlDataSetsMonitorStarted", Event("URL_DATA", UrlPayload(1, "http://a/")),
+                  true, false, false},
+        TFlagCase{"OptionsSetsOptionsReceived", Event("OPTIONS", OptionsPayload(80)), false,
+                  true, false},
+        TFlagCase{"MonitorStarted", Event("MONITOR_STARTED"), true, false, false},
+        TFlagCase{"MonitorStoppedChangesNothing",
+                  Concat({Event("MONITOR_STARTED"), Event("MONITOR_STOPPED")}), true, false,
+                  false},
+        TFlagCase{"StatSetsStatReceived", Event("STAT", StatPayload(0)), false, false, true},
+        TFlagCase{"ShortStatIsDropped", Event("STAT", TBytes(47, 1)), false, false, false},
+        TFlagCase{"UnknownAndLowerCaseNamesAreIgnored",
+                  Concat({Event("ok"), Event("SOMETHING", TBytes{1, 2, 3})}), false, false,
+                  false},
+        TFlagCase{"OkAfterFlagsClearsThem",
+                  Concat({Event("MONITOR_STARTED"), Event("OPTIONS", OptionsPayload(1)),
+                          Event("OK")}),
+                  false, false, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, EventsCutAcrossReadsArriveWhole) {
   CreateAndStart();
   std::vector<std::int32_t> ids;
-  link->OnUrlData = [&](TSocThread*, const TUrlData* d) { ids.push_back(d->Id); };
-  const Bytes stream = Concat({Bytes{0, 0}, Event("URL_DATA", UrlPayload(7, "http://x/y")),
-                               Event("STAT", StatPayload(100)), Bytes{0},
-                               Event("URL_DATA", UrlPayload(8, "http://x/z"))});
-  sock->FeedBytewise(stream);
+  FLink->OnUrlData = [&](TSocThread*, const TUrlData* d) { ids.push_back(d->Id); };
+  const TBytes stream = Concat({TBytes{0, 0}, Event("URL_DATA", UrlPayload(7, "http://x/y")),
+                                Event("STAT", StatPayload(100)), TBytes{0},
+                                Event("URL_DATA", UrlPayload(8, "http://x/z"))});
+  FSock->FeedBytewise(stream);
   Steps(1);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 8}));
   EXPECT_EQ(GetServerStat().CounterD1, 100);
-  EXPECT_EQ(sock->Opens(), 1);
+  EXPECT_EQ(FSock->Opens(), 1);
 }
 
 TEST_F(LinkTest, AProtocolErrorReconnectsAfterTheEventsBeforeIt) {
   CreateAndStart();
-  Bytes broken = Writer().Text("STAT").Int(0xFFFFFFFFu, 4).b;  // size -1
-  sock->Feed(Concat({Event("STAT", StatPayload(5)), broken}));
+  TBytes broken = TWriter().Text("STAT").Int(0xFFFFFFFFu, 4).Bytes;  // size -1
+  FSock->Feed(Concat({Event("STAT", StatPayload(5)), broken}));
   Steps(1);
   EXPECT_EQ(GetServerStat().CounterD1, 5);
-  EXPECT_EQ(sock->Closes(), 1);
-  EXPECT_EQ(sock->Opens(), 2);
-  EXPECT_TRUE(link->IsConnected());
-  sock->Feed(Event("STAT", StatPayload(6)));
+  EXPECT_EQ(FSock->Closes(), 1);
+  EXPECT_EQ(FSock->Opens(), 2);
+  EXPECT_TRUE(FLink->IsConnected());
+  FSock->Feed(Event("STAT", StatPayload(6)));
   Steps(1);
   EXPECT_EQ(GetServerStat().CounterD1, 6);
 }
 
 TEST_F(LinkTest, HalfAnEventFromAnOldConnectionIsForgotten) {
   CreateAndStart();
-  const Bytes stat = Event("STAT", StatPayload(9));
-  sock->Feed(Bytes(stat.begin(), stat.begin() + 20));
-  sock->PeerClose();
+  const TBytes stat = Event("STAT", StatPayload(9));
+  FSock->Feed(TBytes(stat.begin(), stat.begin() + 20));
+  FSock->PeerClose();
   Steps(1);
-  ASSERT_EQ(sock->Opens(), 2);
-  sock->Feed(Event("STAT", StatPayload(3)));
+  ASSERT_EQ(FSock->Opens(), 2);
+  FSock->Feed(Event("STAT", StatPayload(3)));
   Steps(1);
   EXPECT_EQ(GetServerStat().CounterD1, 3);
-  EXPECT_EQ(sock->Opens(), 2);
+  EXPECT_EQ(FSock->Opens(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,23 +638,23 @@ TEST_F(LinkTest, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
   std::vector<std::string> seen;
   QThread* const main = QThread::currentThread();
   auto where = [&] { return QThread::currentThread() == main ? "" : " (wrong thread)"; };
-  link->OnVersion = [&](TSocThread* s) {
+  FLink->OnVersion = [&](TSocThread* s) {
     seen.push_back("version " + ServerVersion + "/" + ServerVersion2 + where());
     s->VersionReceived = true;
   };
-  link->OnUrlData = [&](TSocThread* s, const TUrlData* d) {
+  FLink->OnUrlData = [&](TSocThread* s, const TUrlData* d) {
     seen.push_back("url " + std::to_string(d->Id) + " " + d->Url + " monitor " +
                    std::to_string(s->MonitorStarted.load()) + where());
   };
-  link->OnOptions = [&](TSocThread* s, const TServerConfig* c) {
+  FLink->OnOptions = [&](TSocThread* s, const TServerConfig* c) {
     seen.push_back("options " + std::to_string(c->ServerPort) + " " + c->TileCachePath +
                    " received " + std::to_string(s->OptionsReceived.load()) + where());
   };
-  sock->Feed(Concat({Event("VERSION", Writer().Text("2.5").Text("beta").b),
-                     Event("URL_DATA", UrlPayload(1, "http://a/")),
-                     Event("URL_DATA", UrlPayload(2, "http://b/", 1)),
-                     Event("OPTIONS", OptionsPayload(8080)), Event("OK"),
-                     Event("URL_DATA", UrlPayload(3, "http://c/"))}));
+  FSock->Feed(Concat({Event("VERSION", TWriter().Text("2.5").Text("beta").Bytes),
+                      Event("URL_DATA", UrlPayload(1, "http://a/")),
+                      Event("URL_DATA", UrlPayload(2, "http://b/", 1)),
+                      Event("OPTIONS", OptionsPayload(8080)), Event("OK"),
+                      Event("URL_DATA", UrlPayload(3, "http://c/"))}));
   Steps(1);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "version 2.5/beta",
@@ -660,21 +663,21 @@ TEST_F(LinkTest, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
                       "options 8080 /tiles received 0",
                       "url 3 http://c/ monitor 0",
                   }));
-  EXPECT_EQ(link->Counters().HandOffs, 1u);  // one hop for the whole read
-  EXPECT_EQ(link->Counters().EventsReceived, 6u);
+  EXPECT_EQ(FLink->Counters().HandOffs, 1u);  // one hop for the whole read
+  EXPECT_EQ(FLink->Counters().EventsReceived, 6u);
   // The "OK" came after the version and the options, the last URL_DATA after the "OK".
-  EXPECT_FALSE(link->VersionReceived);
-  EXPECT_FALSE(link->OptionsReceived);
-  EXPECT_TRUE(link->MonitorStarted);
+  EXPECT_FALSE(FLink->VersionReceived);
+  EXPECT_FALSE(FLink->OptionsReceived);
+  EXPECT_TRUE(FLink->MonitorStarted);
 }
 
 TEST_F(LinkTest, OptionsReceivedIsSetAfterItsCallback) {
   CreateAndStart();
   TServerConfig got;
-  link->OnOptions = [&](TSocThread*, const TServerConfig* c) { got = *c; };
-  sock->Feed(Event("OPTIONS", OptionsPayload(3128)));
+  FLink->OnOptions = [&](TSocThread*, const TServerConfig* c) { got = *c; };
+  FSock->Feed(Event("OPTIONS", OptionsPayload(3128)));
   Steps(1);
-  EXPECT_TRUE(link->OptionsReceived);
+  EXPECT_TRUE(FLink->OptionsReceived);
   EXPECT_EQ(got.ServerPort, 3128);
   EXPECT_EQ(got.FileCachePath, "/web");
   EXPECT_EQ(got.MaxZoom, 7);
@@ -687,16 +690,16 @@ TEST_F(LinkTest, OptionsReceivedIsSetAfterItsCallback) {
 TEST_F(LinkTest, StopWhileAHandOffIsPendingReturnsAndTheCallNeverRuns) {
   CreateAndStart();
   bool called = false;
-  link->OnVersion = [&](TSocThread*) { called = true; };
-  sock->Feed(Event("VERSION", Writer().Text("1").Text("2").b));
-  clk->Release();  // the main thread does not run events from here on
+  FLink->OnVersion = [&](TSocThread*) { called = true; };
+  FSock->Feed(Event("VERSION", TWriter().Text("1").Text("2").Bytes));
+  FClock->Release();  // the main thread does not run events from here on
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-  while (link->Counters().HandOffs == 0 && std::chrono::steady_clock::now() < deadline)
+  while (FLink->Counters().HandOffs == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
-  ASSERT_EQ(link->Counters().HandOffs, 1u);
-  link->Stop();
-  EXPECT_TRUE(link->isFinished());
-  link.reset();  // the posted call outlives the link
+  ASSERT_EQ(FLink->Counters().HandOffs, 1u);
+  FLink->Stop();
+  EXPECT_TRUE(FLink->isFinished());
+  FLink.reset();  // the posted call outlives the link
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }
@@ -704,88 +707,88 @@ TEST_F(LinkTest, StopWhileAHandOffIsPendingReturnsAndTheCallNeverRuns) {
 TEST_F(LinkTest, StopFromInsideACallbackDoesNotDeadlock) {
   CreateAndStart();
   int calls = 0;
-  link->OnUrlData = [&](TSocThread* s, const TUrlData*) {
+  FLink->OnUrlData = [&](TSocThread* s, const TUrlData*) {
     ++calls;
     s->Stop();
   };
-  sock->Feed(Concat({Event("URL_DATA", UrlPayload(1, "a")), Event("URL_DATA", UrlPayload(2, "b"))}));
-  clk->Release();
+  FSock->Feed(Concat({Event("URL_DATA", UrlPayload(1, "a")), Event("URL_DATA", UrlPayload(2, "b"))}));
+  FClock->Release();
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-  while (!link->isFinished() && std::chrono::steady_clock::now() < deadline)
+  while (!FLink->isFinished() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents();
-  EXPECT_TRUE(link->isFinished());
+  EXPECT_TRUE(FLink->isFinished());
   EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(link->MonitorStarted);  // the rest of the batch was given up
+  EXPECT_FALSE(FLink->MonitorStarted);  // the rest of the batch was given up
 }
 
 TEST_F(LinkTest, StopDuringTheRetrySleep) {
   Create();
-  sock->SetAcceptOpen(false);
+  FSock->SetAcceptOpen(false);
   Start();
-  link->Stop();
-  EXPECT_TRUE(link->isFinished());
+  FLink->Stop();
+  EXPECT_TRUE(FLink->isFinished());
 }
 
 TEST_F(LinkTest, StopDuringAConnectThatDoesNotAnswer) {
   Create();
-  sock->SetOpenHangs(true);
-  link->start();
+  FSock->SetOpenHangs(true);
+  FLink->start();
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-  while (sock->Opens() == 0 && std::chrono::steady_clock::now() < deadline)
+  while (FSock->Opens() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
-  ASSERT_EQ(sock->Opens(), 1);
-  link->Stop();
-  EXPECT_TRUE(link->isFinished());
-  EXPECT_FALSE(link->IsConnected());
+  ASSERT_EQ(FSock->Opens(), 1);
+  FLink->Stop();
+  EXPECT_TRUE(FLink->isFinished());
+  EXPECT_FALSE(FLink->IsConnected());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The address.
 
-struct AddressCase {
-  const char* text;
-  const char* normalized;
+struct TAddressCase {
+  const char* Text;
+  const char* Normalized;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const TAddressCase& c, std::ostream* os) { *os << '"' << c.Text << '"'; }
 
-class LinkAddress : public ::testing::TestWithParam<AddressCase> {};
+class LinkAddress : public ::testing::TestWithParam<TAddressCase> {};
 
 TEST_P(LinkAddress, IsReadAsTheSettingsPageReadsIt) {
-  EXPECT_EQ(NormalizeLinkAddress(QString::fromUtf8(GetParam().text)), GetParam().normalized);
+  EXPECT_EQ(NormalizeLinkAddress(QString::fromUtf8(GetParam().Text)), GetParam().Normalized);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Link, LinkAddress,
-    ::testing::Values(AddressCase{"127.0.0.1", "127.0.0.1"},
-                      AddressCase{" 127..0.0.1 ", "127.0.0.1"},
-                      AddressCase{".10.1.2.3.", "10.1.2.3"},
-                      AddressCase{"192.168. 1.2", "192.168.1.2"},
-                      AddressCase{"$7F.0.0.0x1", "127.0.0.1"},
-                      AddressCase{"010.0.0.1", "10.0.0.1"},
-                      AddressCase{"192.168 .1.2", ""},
-                      AddressCase{"256.0.0.1", ""},
-                      AddressCase{"1.2.3", ""},
-                      AddressCase{"1.2.3.4.5", ""},
-                      AddressCase{"-1.2.3.4", ""},
-                      AddressCase{"localhost", ""},
-                      AddressCase{"'1.2.3.4'", ""},
-                      AddressCase{"", ""}));
+    ::testing::Values(TAddressCase{"127.0.0.1", "127.0.0.1"},
+                      TAddressCase{" 127..0.0.1 ", "127.0.0.1"},
+                      TAddressCase{".10.1.2.3.", "10.1.2.3"},
+                      TAddressCase{"192.168. 1.2", "192.168.1.2"},
+                      TAddressCase{"$7F.0.0.0x1", "127.0.0.1"},
+                      TAddressCase{"010.0.0.1", "10.0.0.1"},
+                      TAddressCase{"192.168 .1.2", ""},
+                      TAddressCase{"256.0.0.1", ""},
+                      TAddressCase{"1.2.3", ""},
+                      TAddressCase{"1.2.3.4.5", ""},
+                      TAddressCase{"-1.2.3.4", ""},
+                      TAddressCase{"localhost", ""},
+                      TAddressCase{"'1.2.3.4'", ""},
+                      TAddressCase{"", ""}));
 
 TEST_F(LinkTest, ConnectsToTheLenientlyReadAddress) {
   Create(" 127..0.0.1 ");
   Start();
-  EXPECT_EQ(sock->Addresses(), std::vector<std::string>{"127.0.0.1"});
-  EXPECT_TRUE(link->IsConnected());
+  EXPECT_EQ(FSock->Addresses(), std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(FLink->IsConnected());
 }
 
 TEST_F(LinkTest, AnInvalidAddressNeverConnects) {
   Create("tile.server.local");
   Start();
   Steps(2);
-  EXPECT_EQ(sock->Opens(), 0);
-  EXPECT_EQ(clk->Sleeps(), (std::vector<int>{500, 500, 500}));
-  EXPECT_FALSE(link->IsConnected());
+  EXPECT_EQ(FSock->Opens(), 0);
+  EXPECT_EQ(FClock->Sleeps(), (std::vector<int>{500, 500, 500}));
+  EXPECT_FALSE(FLink->IsConnected());
 }
 
 }  // namespace

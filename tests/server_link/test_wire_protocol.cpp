@@ -10,7 +10,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 
 // Little-endian byte writer, written independently of the decoder under test.
 class TBytesBuilder {
@@ -20,35 +20,35 @@ class TBytesBuilder {
   TBytesBuilder& U32(std::uint32_t v) { return Le(v, 4); }
   TBytesBuilder& U64(std::uint64_t v) { return Le(v, 8); }
   TBytesBuilder& Raw(std::string_view s) {
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    FBytes.insert(FBytes.end(), s.begin(), s.end());
     return *this;
   }
-  TBytesBuilder& Raw(const Bytes& b) {
-    bytes_.insert(bytes_.end(), b.begin(), b.end());
+  TBytesBuilder& Raw(const TBytes& b) {
+    FBytes.insert(FBytes.end(), b.begin(), b.end());
     return *this;
   }
   TBytesBuilder& Text(std::string_view s) { return Raw(s).U8(0); }
-  Bytes Take() const { return bytes_; }
+  TBytes Take() const { return FBytes; }
 
  private:
   TBytesBuilder& Le(std::uint64_t v, int width) {
-    for (int k = 0; k < width; ++k) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    for (int k = 0; k < width; ++k) FBytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
     return *this;
   }
-  Bytes bytes_;
+  TBytes FBytes;
 };
 
-Bytes Frame(std::string_view name, const Bytes& payload) {
+TBytes Frame(std::string_view name, const TBytes& payload) {
   return TBytesBuilder().Text(name).U32(static_cast<std::uint32_t>(payload.size())).Raw(payload).Take();
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+TBytes Concat(std::initializer_list<TBytes> parts) {
+  TBytes all;
+  for (const TBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
-TEventRec EventOf(std::string name, const Bytes& payload) {
+TEventRec EventOf(std::string name, const TBytes& payload) {
   TEventRec event;
   event.Name = std::move(name);
   event.Payload = payload.empty() ? nullptr : payload.data();
@@ -56,14 +56,14 @@ TEventRec EventOf(std::string name, const Bytes& payload) {
   return event;
 }
 
-Bytes EncodeToBytes(const TEventRec& command, std::size_t bufferSize = kLinkBufferSize) {
+TBytes EncodeToBytes(const TEventRec& command, std::size_t bufferSize = kLinkBufferSize) {
   std::vector<std::uint8_t> buffer(bufferSize, 0);
   const std::size_t written = EncodeCommand(command, buffer);
   EXPECT_LE(written, buffer.size());
-  return Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+  return TBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
-Bytes AsBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+TBytes AsBytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
 
 // cp1251 bytes of "Привет, мир" (Hello, world) and the same text in UTF-8.
 const std::string kCyrillicCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
@@ -84,37 +84,37 @@ TEST(EncodeCommand, CommandsWithoutPayloadAreNameAndTerminator) {
 }
 
 TEST(EncodeCommand, TextOptionMaxZoomIsByteExact) {
-  const Bytes payload = BuildTextOptionPayload("OPT_MAXZOOM", "5");
+  const TBytes payload = BuildTextOptionPayload("OPT_MAXZOOM", "5");
   ASSERT_EQ(payload.size(), 14u);
   EXPECT_EQ(payload, TBytesBuilder().Text("OPT_MAXZOOM").Text("5").Take());
 
-  const Bytes frame = EncodeToBytes(EventOf("SET_TEXT_OPTION", payload));
-  const Bytes expected = Concat({AsBytes(std::string_view("SET_TEXT_OPTION\0", 16)),
-                                 Bytes{0x0E, 0x00, 0x00, 0x00}, payload});
+  const TBytes frame = EncodeToBytes(EventOf("SET_TEXT_OPTION", payload));
+  const TBytes expected = Concat({AsBytes(std::string_view("SET_TEXT_OPTION\0", 16)),
+                                  TBytes{0x0E, 0x00, 0x00, 0x00}, payload});
   EXPECT_EQ(frame, expected);
   EXPECT_EQ(frame.size(), 16u + 4u + 14u);
 }
 
 TEST(EncodeCommand, CheckOptionPayloadEndsWithTerminatorAndFlag) {
-  const Bytes on = BuildCheckOptionPayload("OPT_CACHEONLY", true);
+  const TBytes on = BuildCheckOptionPayload("OPT_CACHEONLY", true);
   ASSERT_EQ(on.size(), 15u);
   EXPECT_EQ(on, TBytesBuilder().Text("OPT_CACHEONLY").U8(1).Take());
   EXPECT_EQ(on[13], 0x00);
   EXPECT_EQ(on[14], 0x01);
 
-  const Bytes off = BuildCheckOptionPayload("OPT_UPDATEROOT", false);
+  const TBytes off = BuildCheckOptionPayload("OPT_UPDATEROOT", false);
   EXPECT_EQ(off, TBytesBuilder().Text("OPT_UPDATEROOT").U8(0).Take());
 
-  const Bytes frame = EncodeToBytes(EventOf("SET_CHECK_OPTION", on));
+  const TBytes frame = EncodeToBytes(EventOf("SET_CHECK_OPTION", on));
   EXPECT_EQ(frame, Concat({TBytesBuilder().Text("SET_CHECK_OPTION").U32(15).Take(), on}));
 }
 
 TEST(EncodeCommand, OptionTextsTravelInCp1251) {
-  struct Case {
-    std::string utf8;
-    std::string wire;
+  struct TCase {
+    std::string Utf8;
+    std::string Wire;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"C:\\Кэш\\tiles", "C:\\\xCA\xFD\xF8\\tiles"},
       {kCyrillicUtf8, kCyrillicCp1251},
       {"Ёё№€", "\xA8\xB8\xB9\x88"},
@@ -123,26 +123,27 @@ TEST(EncodeCommand, OptionTextsTravelInCp1251) {
       {"\xFF\xFE", "??"},               // invalid UTF-8
       {"\xEF\xBF\xBD", "?"},            // U+FFFD has no byte either, 0x98 notwithstanding
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wire);
-    EXPECT_EQ(BuildTextOptionPayload("OPT_TILE_PATH", c.utf8),
-              TBytesBuilder().Text("OPT_TILE_PATH").Text(c.wire).Take());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Wire);
+    EXPECT_EQ(BuildTextOptionPayload("OPT_TILE_PATH", c.Utf8),
+              TBytesBuilder().Text("OPT_TILE_PATH").Text(c.Wire).Take());
   }
 }
 
 TEST(EncodeCommand, OverlongCommandIsEncodedWholeIntoAGrownBuffer) {
   std::string value(40000, 'x');
   value.back() = 'y';
-  const Bytes payload = BuildTextOptionPayload("OPT_FILE_PATH", value);
+  const TBytes payload = BuildTextOptionPayload("OPT_FILE_PATH", value);
   std::vector<std::uint8_t> buffer(kLinkBufferSize, 0);
   const std::size_t written = EncodeCommand(EventOf("SET_TEXT_OPTION", payload), buffer);
 
-  const Bytes expected =
+  const TBytes expected =
       Concat({TBytesBuilder().Text("SET_TEXT_OPTION").U32(static_cast<std::uint32_t>(payload.size())).Take(),
               payload});
   ASSERT_EQ(written, expected.size());
   ASSERT_GE(buffer.size(), written);
-  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written)), expected);
+  EXPECT_EQ(TBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written)),
+            expected);
 }
 
 TEST(EncodeCommand, ShortFrameLeavesALargerBufferItsSize) {
@@ -160,7 +161,7 @@ TEST(EncodeCommand, ShortFrameLeavesALargerBufferItsSize) {
 struct TSeenEvent {
   std::string Name;
   bool HasPayload = false;
-  Bytes Payload;
+  TBytes Payload;
   friend bool operator==(const TSeenEvent&, const TSeenEvent&) = default;
 };
 
@@ -174,14 +175,14 @@ struct TCollector {
   }
 };
 
-std::vector<TSeenEvent> SplitWhole(const Bytes& stream) {
+std::vector<TSeenEvent> SplitWhole(const TBytes& stream) {
   TCollector sink;
   EXPECT_EQ(SplitEvents(stream.data(), stream.size(), sink), TSplitStatus::Ok);
   return sink.Seen;
 }
 
 TEST(EventSplitter, ZeroBytesBetweenEventsAreSkipped) {
-  const Bytes block = Concat({Frame("OK", {}), Bytes(3, 0), Frame("MONITOR_STARTED", {})});
+  const TBytes block = Concat({Frame("OK", {}), TBytes(3, 0), Frame("MONITOR_STARTED", {})});
   ASSERT_EQ(block.size(), 7u + 3u + 20u);
   const std::vector<TSeenEvent> seen = SplitWhole(block);
   ASSERT_EQ(seen.size(), 2u);
@@ -190,39 +191,39 @@ TEST(EventSplitter, ZeroBytesBetweenEventsAreSkipped) {
 }
 
 TEST(EventSplitter, LeadingAndTrailingZerosAndKeepAlivesYieldNothingExtra) {
-  const Bytes block = Concat({Bytes(5, 0), Frame("STAT", Bytes(48, 7)), Bytes(1, 0),
-                              Frame("OK", {}), Bytes(9, 0)});
-  const std::vector<TSeenEvent> seen = SplitWhole(block);
+  const TBytes block = Concat({TBytes(5, 0), Frame("STAT", TBytes(48, 7)), TBytes(1, 0),
+                              Frame("OK", {}), TBytes(9, 0)});
+   const std::vector<TSeenEvent> seen = SplitWhole(block);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], (TSeenEvent{"STAT", true, Bytes(48, 7)}));
+  EXPECT_EQ(seen[0], (TSeenEvent{"STAT", true, TBytes(48, 7)}));
   EXPECT_EQ(seen[1].Name, "OK");
 
   TEventSplitter splitter;
   TCollector sink;
-  const Bytes zeros(100, 0);
+  const TBytes zeros(100, 0);
   EXPECT_EQ(splitter.Feed(zeros.data(), zeros.size(), sink), TSplitStatus::Ok);
   EXPECT_TRUE(sink.Seen.empty());
   EXPECT_EQ(splitter.Pending(), 0u);
 }
 
 // A stream holding every event type, zero padding and a payload longer than any header.
-Bytes MixedStream() {
-  const Bytes urlData = TBytesBuilder()
-                            .U32(7).U16(200).U32(0).Text("http://example.test/tiles/1/2/3.png")
-                            .U32(1).U64(5000000000ULL).U32(2).U64(3).U64(1234).U64(4).U8(1)
-                            .Text("200 OK").Text("/var/cache/tiles/1/2/3.png").Take();
-  const Bytes options = TBytesBuilder().U16(8080).U8(1).U8(0).Text("tc").Text("fc")
-                            .U8(1).U8(0).U8(1).U32(17).U16(1025).Take();
-  return Concat({Bytes(2, 0), Frame("OK", {}), Frame("STAT", Bytes(48, 0x11)),
+TBytes MixedStream() {
+  const TBytes urlData = TBytesBuilder()
+                             .U32(7).U16(200).U32(0).Text("http://example.test/tiles/1/2/3.png")
+                             .U32(1).U64(5000000000ULL).U32(2).U64(3).U64(1234).U64(4).U8(1)
+                             .Text("200 OK").Text("/var/cache/tiles/1/2/3.png").Take();
+  const TBytes options = TBytesBuilder().U16(8080).U8(1).U8(0).Text("tc").Text("fc")
+                             .U8(1).U8(0).U8(1).U32(17).U16(1025).Take();
+  return Concat({TBytes(2, 0), Frame("OK", {}), Frame("STAT", TBytes(48, 0x11)),
                  Frame("VERSION", TBytesBuilder().Text("1.0").Text("build 5").Take()),
-                 Bytes(1, 0), Frame("URL_DATA", urlData), Frame("MONITOR_STARTED", {}),
+                 TBytes(1, 0), Frame("URL_DATA", urlData), Frame("MONITOR_STARTED", {}),
                  Frame("MONITOR_STOPPED", {}), Frame("OPTIONS", options),
-                 Frame("SOMETHING_NEW", Bytes(3, 0)), Frame("BIG", Bytes(1500, 0x5A)),
-                 Bytes(4, 0), Frame("OK", {})});
+                 Frame("SOMETHING_NEW", TBytes(3, 0)), Frame("BIG", TBytes(1500, 0x5A)),
+                 TBytes(4, 0), Frame("OK", {})});
 }
 
 TEST(EventSplitter, EveryTwoPieceSplitYieldsTheSameEvents) {
-  const Bytes stream = MixedStream();
+  const TBytes stream = MixedStream();
   const std::vector<TSeenEvent> whole = SplitWhole(stream);
   ASSERT_EQ(whole.size(), 10u);
   for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
@@ -236,7 +237,7 @@ TEST(EventSplitter, EveryTwoPieceSplitYieldsTheSameEvents) {
 }
 
 TEST(EventSplitter, ByteByByteAndSmallPiecesYieldTheSameEvents) {
-  const Bytes stream = MixedStream();
+  const TBytes stream = MixedStream();
   const std::vector<TSeenEvent> whole = SplitWhole(stream);
   for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 64u, 259u, 260u, 261u, 4096u}) {
     SCOPED_TRACE(piece);
@@ -253,9 +254,9 @@ TEST(EventSplitter, ByteByByteAndSmallPiecesYieldTheSameEvents) {
 
 TEST(EventSplitter, ThreePieceSplitsOfSmallEventsYieldTheSameEvents) {
   // Every pair of cut points, so an event may span three reads.
-  const Bytes stream = Concat({Frame("OK", {}), Bytes(2, 0), Frame("STAT", Bytes(48, 1)),
-                               Frame("VERSION", TBytesBuilder().Text("v").Text("w").Take()),
-                               Frame("MONITOR_STARTED", {})});
+  const TBytes stream = Concat({Frame("OK", {}), TBytes(2, 0), Frame("STAT", TBytes(48, 1)),
+                                Frame("VERSION", TBytesBuilder().Text("v").Text("w").Take()),
+                                Frame("MONITOR_STARTED", {})});
   const std::vector<TSeenEvent> whole = SplitWhole(stream);
   ASSERT_EQ(whole.size(), 4u);
   for (std::size_t a = 0; a <= stream.size(); ++a) {
@@ -271,8 +272,8 @@ TEST(EventSplitter, ThreePieceSplitsOfSmallEventsYieldTheSameEvents) {
 }
 
 TEST(EventSplitter, AnEventIsHandedOnOnlyOnceWhole) {
-  const Bytes payload(100000, 0x42);
-  const Bytes stream = Frame("BIG", payload);
+  const TBytes payload(100000, 0x42);
+  const TBytes stream = Frame("BIG", payload);
   TEventSplitter splitter;
   TCollector sink;
   std::size_t at = 0;
@@ -288,28 +289,28 @@ TEST(EventSplitter, AnEventIsHandedOnOnlyOnceWhole) {
 }
 
 TEST(EventSplitter, SplitEventsDropsAnIncompleteTail) {
-  const Bytes stream = Concat({Frame("OK", {}), Frame("STAT", Bytes(48, 1))});
-  const Bytes cut(stream.begin(), stream.end() - 1);
+  const TBytes stream = Concat({Frame("OK", {}), Frame("STAT", TBytes(48, 1))});
+  const TBytes cut(stream.begin(), stream.end() - 1);
   const std::vector<TSeenEvent> seen = SplitWhole(cut);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Name, "OK");
 }
 
 TEST(EventSplitter, FramesThatCannotBeFramesAreProtocolErrors) {
-  struct Case {
-    const char* what;
-    Bytes bytes;
+  struct TCase {
+    const char* What;
+    TBytes Bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"negative size", TBytesBuilder().Text("OK").U32(0xFFFFFFFF).Take()},
       {"size above the limit",
        TBytesBuilder().Text("URL_DATA").U32(static_cast<std::uint32_t>(kMaxEventPayload) + 1).Take()},
-      {"name without terminator", Bytes(kMaxEventName, 'A')},
-      {"name without terminator after zeros", Concat({Bytes(10, 0), Bytes(kMaxEventName + 5, 'B')})},
+      {"name without terminator", TBytes(kMaxEventName, 'A')},
+      {"name without terminator after zeros", Concat({TBytes(10, 0), TBytes(kMaxEventName + 5, 'B')})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Bytes stream = Concat({Frame("OK", {}), c.bytes, Frame("MONITOR_STARTED", {})});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TBytes stream = Concat({Frame("OK", {}), c.Bytes, Frame("MONITOR_STARTED", {})});
     for (std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{100}}) {
       SCOPED_TRACE(piece);
       TEventSplitter splitter;
@@ -322,7 +323,7 @@ TEST(EventSplitter, FramesThatCannotBeFramesAreProtocolErrors) {
       EXPECT_EQ(sink.Seen[0].Name, "OK");
 
       // Broken until reset; afterwards it reads a clean stream again.
-      const Bytes ok = Frame("OK", {});
+      const TBytes ok = Frame("OK", {});
       EXPECT_EQ(splitter.Feed(ok.data(), ok.size(), sink), TSplitStatus::ProtocolError);
       EXPECT_EQ(sink.Seen.size(), 1u);
       splitter.Reset();
@@ -335,8 +336,8 @@ TEST(EventSplitter, FramesThatCannotBeFramesAreProtocolErrors) {
 TEST(EventSplitter, LimitsThemselvesAreAccepted) {
   // The longest name, and a declared size of exactly the limit (only the header is sent).
   const std::string longName(kMaxEventName - 1, 'N');
-  const Bytes stream = Concat({Frame(longName, Bytes{1, 2}),
-                               TBytesBuilder().Text("X").U32(static_cast<std::uint32_t>(kMaxEventPayload)).Take()});
+  const TBytes stream = Concat({Frame(longName, TBytes{1, 2}),
+                                TBytesBuilder().Text("X").U32(static_cast<std::uint32_t>(kMaxEventPayload)).Take()});
   TEventSplitter splitter;
   TCollector sink;
   EXPECT_EQ(splitter.Feed(stream.data(), stream.size(), sink), TSplitStatus::Ok);
@@ -364,8 +365,8 @@ struct TAllTargets {
   }
 };
 
-Bytes UrlDataPayload(const TUrlData& d, std::string_view wireUrl, std::string_view wireResponse,
-                     std::string_view wireFilePath) {
+TBytes UrlDataPayload(const TUrlData& d, std::string_view wireUrl, std::string_view wireResponse,
+                      std::string_view wireFilePath) {
   return TBytesBuilder()
       .U32(static_cast<std::uint32_t>(d.Id)).U16(d.HttpCode).U32(d.ErrorCode).Text(wireUrl)
       .U32(static_cast<std::uint32_t>(d.Aux1)).U64(d.InetBytes).U32(static_cast<std::uint32_t>(d.Aux2))
@@ -373,7 +374,8 @@ Bytes UrlDataPayload(const TUrlData& d, std::string_view wireUrl, std::string_vi
       .U8(d.Finished).Text(wireResponse).Text(wireFilePath).Take();
 }
 
-Bytes OptionsPayload(const TServerConfig& c, std::string_view wireTile, std::string_view wireFile) {
+TBytes OptionsPayload(const TServerConfig& c, std::string_view wireTile,
+                      std::string_view wireFile) {
   return TBytesBuilder()
       .U16(c.ServerPort).U8(c.UpdateRoot).U8(c.CacheOnly).Text(wireTile).Text(wireFile)
       .U8(c.TcWrite).U8(c.TestTiles).U8(c.AnyVersion).U32(static_cast<std::uint32_t>(c.MaxZoom))
@@ -399,17 +401,17 @@ TUrlData SampleUrlData() {
 }
 
 TEST(DecodeEvent, NamesMapToActionsExactly) {
-  struct Case {
-    std::string name;
-    Bytes payload;
-    TEventAction action;
+  struct TCase {
+    std::string Name;
+    TBytes Payload;
+    TEventAction Action;
   };
   TServerConfig noPaths;
-  const Case cases[] = {
+  const TCase cases[] = {
       {"OK", {}, TEventAction::ResetSession},
-      {"OK", Bytes{1, 2, 3}, TEventAction::ResetSession},  // payload not read
-      {"STAT", Bytes(48, 0), TEventAction::Stat},
-      {"VERSION", Bytes(2, 0), TEventAction::Version},
+      {"OK", TBytes{1, 2, 3}, TEventAction::ResetSession},  // payload not read
+      {"STAT", TBytes(48, 0), TEventAction::Stat},
+      {"VERSION", TBytes(2, 0), TEventAction::Version},
       {"URL_DATA", UrlDataPayload(TUrlData{}, "", "", ""), TEventAction::UrlData},
       {"MONITOR_STARTED", {}, TEventAction::MonitorStarted},
       {"MONITOR_STOPPED", {}, TEventAction::None},
@@ -417,20 +419,20 @@ TEST(DecodeEvent, NamesMapToActionsExactly) {
       {"ok", {}, TEventAction::None},
       {"Ok", {}, TEventAction::None},
       {"OK ", {}, TEventAction::None},
-      {"STATS", Bytes(48, 0), TEventAction::None},
+      {"STATS", TBytes(48, 0), TEventAction::None},
       {"url_data", UrlDataPayload(TUrlData{}, "", "", ""), TEventAction::None},
       {"MONITOR_START", {}, TEventAction::None},
       {"", {}, TEventAction::None},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
     TAllTargets all;
-    EXPECT_EQ(DecodeEvent(EventOf(c.name, c.payload), all.Targets()), c.action);
+    EXPECT_EQ(DecodeEvent(EventOf(c.Name, c.Payload), all.Targets()), c.Action);
   }
 }
 
 TEST(DecodeEvent, LowerCaseOkInAStreamIsIgnored) {
-  const Bytes stream = Concat({Frame("ok", {}), Frame("OK", {})});
+  const TBytes stream = Concat({Frame("ok", {}), Frame("OK", {})});
   std::vector<TEventAction> actions;
   TAllTargets all;
   const TDecodeTargets targets = all.Targets();
@@ -440,9 +442,9 @@ TEST(DecodeEvent, LowerCaseOkInAStreamIsIgnored) {
 }
 
 TEST(DecodeEvent, StatFieldsAtTheirOffsets) {
-  const Bytes payload = TBytesBuilder()
-                            .U64(0x1'0000'0000ULL).U64(1).U64(0xFFFFFFFFFFFFFFFFULL)
-                            .U64(0x7FFF'FFFF'FFFF'FFFFULL).U64(42).U64(0x0000'00AB'CDEF'0123ULL).Take();
+  const TBytes payload = TBytesBuilder()
+                             .U64(0x1'0000'0000ULL).U64(1).U64(0xFFFFFFFFFFFFFFFFULL)
+                             .U64(0x7FFF'FFFF'FFFF'FFFFULL).U64(42).U64(0x0000'00AB'CDEF'0123ULL).Take();
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("STAT", payload), all.Targets()), TEventAction::Stat);
   EXPECT_EQ(all.Stat.CounterD1, 0x1'0000'0000LL);
@@ -455,12 +457,12 @@ TEST(DecodeEvent, StatFieldsAtTheirOffsets) {
 
 TEST(DecodeEvent, VersionTextsAreConvertedFromCp1251) {
   TAllTargets all;
-  const Bytes payload = TBytesBuilder().Text("Vantorix 2.1 " + kCyrillicCp1251).Text("\x98x").Take();
+  const TBytes payload = TBytesBuilder().Text("Vantorix 2.1 " + kCyrillicCp1251).Text("\x98x").Take();
   ASSERT_EQ(DecodeEvent(EventOf("VERSION", payload), all.Targets()), TEventAction::Version);
   EXPECT_EQ(all.Version, "Vantorix 2.1 " + kCyrillicUtf8);
   EXPECT_EQ(all.Version2, "\xEF\xBF\xBDx");  // 0x98 has no character: U+FFFD
 
-  ASSERT_EQ(DecodeEvent(EventOf("VERSION", Bytes(2, 0)), all.Targets()), TEventAction::Version);
+  ASSERT_EQ(DecodeEvent(EventOf("VERSION", TBytes(2, 0)), all.Targets()), TEventAction::Version);
   EXPECT_EQ(all.Version, "");
   EXPECT_EQ(all.Version2, "");
 }
@@ -469,7 +471,7 @@ TEST(DecodeEvent, UrlDataFieldByField) {
   const TUrlData expected = SampleUrlData();
   const std::string wireUrl = "http://\xF2\xE0\xE9\xEB\xFB.example/\xEA\xE0\xF0\xF2\xE0?z=5";
   const std::string wireResponse = "\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5 \xF0\xE0\xE7\xEE\xF0\xE2\xE0\xED\xEE";
-  const Bytes payload = UrlDataPayload(expected, wireUrl, wireResponse, expected.FilePath);
+  const TBytes payload = UrlDataPayload(expected, wireUrl, wireResponse, expected.FilePath);
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", payload), all.Targets()), TEventAction::UrlData);
   EXPECT_EQ(all.UrlData.Id, expected.Id);
@@ -509,7 +511,7 @@ TEST(DecodeEvent, AByteAbove0x7FAnywhereInALongTextIsConverted) {
 }
 
 TEST(DecodeEvent, UrlDataWithEmptyTextsHasAux1At11AndFinishedAt51) {
-  Bytes payload(54, 0);  // 10 + 1 + 40 + 1 (Finished) + 1 + 1
+  TBytes payload(54, 0);  // 10 + 1 + 40 + 1 (Finished) + 1 + 1
   payload[11] = 0x78;
   payload[12] = 0x56;
   payload[13] = 0x34;
@@ -527,7 +529,7 @@ TEST(DecodeEvent, UrlDataWithEmptyTextsHasAux1At11AndFinishedAt51) {
 TEST(DecodeEvent, UrlDataRefillReplacesEveryText) {
   TAllTargets all;
   const TUrlData first = SampleUrlData();
-  const Bytes long1 = UrlDataPayload(first, std::string(200, 'u'), std::string(100, 'r'), std::string(80, 'f'));
+  const TBytes long1 = UrlDataPayload(first, std::string(200, 'u'), std::string(100, 'r'), std::string(80, 'f'));
   ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", long1), all.Targets()), TEventAction::UrlData);
   TUrlData second;
   second.Id = 8;
@@ -539,12 +541,12 @@ TEST(DecodeEvent, UrlDataRefillReplacesEveryText) {
 }
 
 TEST(DecodeEvent, FilePathInvalidUtf8BecomesReplacementCharacters) {
-  struct Case {
-    std::string wire;
-    std::string utf8;
+  struct TCase {
+    std::string Wire;
+    std::string Utf8;
   };
   const std::string fffd = "\xEF\xBF\xBD";
-  const Case cases[] = {
+  const TCase cases[] = {
       {"/c/\xD1\x84.png", "/c/ф.png"},                          // valid two-byte
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                 // valid four-byte
       {"a\xFF" "b", "a" + fffd + "b"},                          // byte never in UTF-8
@@ -557,18 +559,18 @@ TEST(DecodeEvent, FilePathInvalidUtf8BecomesReplacementCharacters) {
       {"\xF0\x9F\x98" "A", fffd + "A"},                        // cut before ASCII
       {"\xCF\xF0\xE8", fffd + fffd + fffd},                    // cp1251 by mistake
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.utf8);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Utf8);
     TAllTargets all;
-    ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, "", "", c.wire)), all.Targets()),
+    ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, "", "", c.Wire)), all.Targets()),
               TEventAction::UrlData);
-    EXPECT_EQ(all.UrlData.FilePath, c.utf8);
-    EXPECT_EQ(TWireCodec::SanitizeUtf8(c.wire), c.utf8);
+    EXPECT_EQ(all.UrlData.FilePath, c.Utf8);
+    EXPECT_EQ(TWireCodec::SanitizeUtf8(c.Wire), c.Utf8);
   }
 }
 
 TEST(DecodeEvent, OptionsWithEmptyPathsIs15BytesWithGuiPortAt13) {
-  Bytes payload(15, 0);
+  TBytes payload(15, 0);
   payload[13] = 0x01;
   payload[14] = 0x04;  // 1025
   payload[0] = 0x90;
@@ -593,7 +595,7 @@ TEST(DecodeEvent, OptionsFieldByField) {
   expected.AnyVersion = 1;
   expected.MaxZoom = -5;  // taken as it comes
   expected.GuiPort = 1026;
-  const Bytes payload =
+  const TBytes payload =
       OptionsPayload(expected, "D:\\\xCA\xFD\xF8 \xF2\xE0\xE9\xEB\xEE\xE2\\", "cache_web");
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("OPTIONS", payload), all.Targets()), TEventAction::Options);
@@ -611,10 +613,10 @@ TEST(DecodeEvent, OptionsFieldByField) {
 
 TEST(DecodeEvent, BytesAfterTheLayoutAreIgnored) {
   TAllTargets all;
-  const Bytes stat = Concat({TBytesBuilder().U64(9).Take(), Bytes(40, 0), Bytes(3, 0xEE)});
+  const TBytes stat = Concat({TBytesBuilder().U64(9).Take(), TBytes(40, 0), TBytes(3, 0xEE)});
   ASSERT_EQ(DecodeEvent(EventOf("STAT", stat), all.Targets()), TEventAction::Stat);
   EXPECT_EQ(all.Stat.CounterD1, 9);
-  const Bytes options = Concat({OptionsPayload(TServerConfig{}, "t", "f"), Bytes{0xEE, 0}});
+  const TBytes options = Concat({OptionsPayload(TServerConfig{}, "t", "f"), TBytes{0xEE, 0}});
   ASSERT_EQ(DecodeEvent(EventOf("OPTIONS", options), all.Targets()), TEventAction::Options);
   EXPECT_EQ(all.Options.TileCachePath, "t");
 }
@@ -625,10 +627,10 @@ TEST(DecodeEvent, ShortPayloadsFillNothing) {
   config.TileCachePath = "tiles";
   config.FileCachePath = "files";
   const struct {
-    const char* name;
-    Bytes payload;
+    const char* Name;
+    TBytes Payload;
   } events[] = {
-      {"STAT", Bytes(48, 0x33)},
+      {"STAT", TBytes(48, 0x33)},
       {"VERSION", TBytesBuilder().Text("1.2").Text("3").Take()},
       {"URL_DATA", UrlDataPayload(SampleUrlData(), "http://x/", "OK", "/p")},
       {"URL_DATA", UrlDataPayload(SampleUrlData(), std::string(50, 'u'), std::string(20, 'r'),
@@ -640,11 +642,11 @@ TEST(DecodeEvent, ShortPayloadsFillNothing) {
   pristine.UrlData.Url = "keep";
   pristine.Options.GuiPort = 99;
   for (const auto& e : events) {
-    for (std::size_t length = 0; length < e.payload.size(); ++length) {
-      SCOPED_TRACE(std::string(e.name) + " cut to " + std::to_string(length));
+    for (std::size_t length = 0; length < e.Payload.size(); ++length) {
+      SCOPED_TRACE(std::string(e.Name) + " cut to " + std::to_string(length));
       TAllTargets all = pristine;
-      const Bytes cut(e.payload.begin(), e.payload.begin() + static_cast<std::ptrdiff_t>(length));
-      EXPECT_EQ(DecodeEvent(EventOf(e.name, cut), all.Targets()), TEventAction::None);
+      const TBytes cut(e.Payload.begin(), e.Payload.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_EQ(DecodeEvent(EventOf(e.Name, cut), all.Targets()), TEventAction::None);
       EXPECT_EQ(all.Stat, pristine.Stat);
       EXPECT_EQ(all.Version, pristine.Version);
       EXPECT_EQ(all.Version2, pristine.Version2);
@@ -652,13 +654,13 @@ TEST(DecodeEvent, ShortPayloadsFillNothing) {
       EXPECT_EQ(all.Options, pristine.Options);
     }
     TAllTargets all = pristine;
-    EXPECT_NE(DecodeEvent(EventOf(e.name, e.payload), all.Targets()), TEventAction::None) << e.name;
+    EXPECT_NE(DecodeEvent(EventOf(e.Name, e.Payload), all.Targets()), TEventAction::None) << e.Name;
   }
 }
 
 TEST(DecodeEvent, TextsMustEndInsideThePayload) {
   // The terminator lies just past the declared payload: it must not be read.
-  const Bytes stored = TBytesBuilder().Text("1.0").Text("x").Take();
+  const TBytes stored = TBytesBuilder().Text("1.0").Text("x").Take();
   TEventRec event = EventOf("VERSION", stored);
   event.PayloadSize -= 1;
   TAllTargets all;
@@ -668,16 +670,16 @@ TEST(DecodeEvent, TextsMustEndInsideThePayload) {
 
 TEST(DecodeEvent, WithoutARecordTheActionIsReportedUnread) {
   TDecodeTargets none;
-  EXPECT_EQ(DecodeEvent(EventOf("URL_DATA", Bytes{1}), none), TEventAction::UrlData);
+  EXPECT_EQ(DecodeEvent(EventOf("URL_DATA", TBytes{1}), none), TEventAction::UrlData);
   EXPECT_EQ(DecodeEvent(EventOf("URL_DATA", {}), none), TEventAction::UrlData);
-  EXPECT_EQ(DecodeEvent(EventOf("OPTIONS", Bytes{1, 2}), none), TEventAction::Options);
-  EXPECT_EQ(DecodeEvent(EventOf("STAT", Bytes(4, 0)), none), TEventAction::Stat);
+  EXPECT_EQ(DecodeEvent(EventOf("OPTIONS", TBytes{1, 2}), none), TEventAction::Options);
+  EXPECT_EQ(DecodeEvent(EventOf("STAT", TBytes(4, 0)), none), TEventAction::Stat);
   EXPECT_EQ(DecodeEvent(EventOf("VERSION", {}), none), TEventAction::Version);
 
   // With the record installed the same short payloads are dropped.
   TAllTargets all;
-  EXPECT_EQ(DecodeEvent(EventOf("URL_DATA", Bytes{1}), all.Targets()), TEventAction::None);
-  EXPECT_EQ(DecodeEvent(EventOf("OPTIONS", Bytes{1, 2}), all.Targets()), TEventAction::None);
+  EXPECT_EQ(DecodeEvent(EventOf("URL_DATA", TBytes{1}), all.Targets()), TEventAction::None);
+  EXPECT_EQ(DecodeEvent(EventOf("OPTIONS", TBytes{1, 2}), all.Targets()), TEventAction::None);
 }
 
 // ---------------------------------------------------------------- code page
@@ -694,11 +696,11 @@ TEST(WireCodec, Cp1251RoundTripsEveryMappedByte) {
 }
 
 TEST(WireCodec, KnownCharacters) {
-  struct Case {
-    std::string wire;
-    std::string utf8;
+  struct TCase {
+    std::string Wire;
+    std::string Utf8;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {kCyrillicCp1251, kCyrillicUtf8},
       {"\xC0\xDF\xE0\xFF", "АЯая"},
       {"\xA8\xB8", "Ёё"},
@@ -709,9 +711,9 @@ TEST(WireCodec, KnownCharacters) {
       {"ascii prefix longer than eight \xC6", "ascii prefix longer than eight Ж"},
   };
   const TWireCodec& codec = TWireCodec::Cp1251();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(codec.ToUtf8(c.wire), c.utf8);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Utf8);
+    EXPECT_EQ(codec.ToUtf8(c.Wire), c.Utf8);
   }
 }
 

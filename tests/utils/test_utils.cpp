@@ -26,13 +26,13 @@ TEST(TrimText, RemovesBlanksAndControlCharactersAtBothEnds) {
   for (const auto& [in, out] : cases) EXPECT_EQ(TrimText(in), out) << in.toStdString();
 }
 
-struct ConversionCase {
-  const char* text;
-  std::optional<std::int32_t> value;
+struct TConversionCase {
+  const char* Text;
+  std::optional<std::int32_t> Value;
 };
 
 TEST(TextToInt, FollowsTheProgramWideRules) {
-  const std::vector<ConversionCase> cases = {
+  const std::vector<TConversionCase> cases = {
       {"0", 0},
       {"12", 12},
       {" 12", 12},
@@ -82,7 +82,7 @@ TEST(TextToInt, FollowsTheProgramWideRules) {
       {"-$80000001", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextToInt(QString::fromUtf8(c.text)), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(TextToInt(QString::fromUtf8(c.Text)), c.Value) << '"' << c.Text << '"';
   }
 }
 
@@ -101,14 +101,14 @@ TEST(TextToInt, DefaultIsUsedOnlyWhenConversionFails) {
 
 // ---------------------------------------------------------------- byte counts
 
-struct ByteCountCase {
-  std::int64_t count;
-  const char* text;
+struct TByteCountCase {
+  std::int64_t Count;
+  const char* Text;
 };
 
-void ExpectByteCounts(const QLocale& locale, const std::vector<ByteCountCase>& cases) {
+void ExpectByteCounts(const QLocale& locale, const std::vector<TByteCountCase>& cases) {
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatByteCount(c.count, locale).toStdString(), c.text) << c.count;
+    EXPECT_EQ(FormatByteCount(c.Count, locale).toStdString(), c.Text) << c.Count;
   }
 }
 
@@ -169,15 +169,15 @@ TEST(FormatByteCount, GroupsEvenWhereTheLocaleOmitsSeparatorsByDefault) {
 
 // ---------------------------------------------------------------- checks with a message box
 
-struct Shown {
-  QString text;
-  QString title;
+struct TShown {
+  QString Text;
+  QString Title;
 };
 
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetMessageBoxFunc([this](const QString& text, const QString& title) { shown.push_back({text, title}); });
+    SetMessageBoxFunc([this](const QString& text, const QString& title) { FShown.push_back({text, title}); });
   }
   void TearDown() override {
     SetMessageBoxFunc(nullptr);
@@ -187,42 +187,42 @@ class CheckTest : public ::testing::Test {
   // Runs one check and verifies that a message box appears exactly for a rejection.
   void Expect(bool (*check)(const QString&, const QString&), const QString& field, const QString& text,
               bool accepted, const QString& message) {
-    shown.clear();
+    FShown.clear();
     const std::string shownText = '"' + text.left(60).toStdString() + "\" (" + std::to_string(text.size()) + ")";
     EXPECT_EQ(check(field, text), accepted) << shownText;
     if (accepted) {
-      EXPECT_TRUE(shown.empty()) << shownText;
+      EXPECT_TRUE(FShown.empty()) << shownText;
     } else {
-      ASSERT_EQ(shown.size(), 1u) << shownText;
-      EXPECT_EQ(shown[0].text, message);
-      EXPECT_EQ(shown[0].title, "Incorrect value");
+      ASSERT_EQ(FShown.size(), 1u) << shownText;
+      EXPECT_EQ(FShown[0].Text, message);
+      EXPECT_EQ(FShown[0].Title, "Incorrect value");
     }
   }
 
-  std::vector<Shown> shown;
+  std::vector<TShown> FShown;
 };
 
-struct AcceptCase {
-  QString text;
-  bool accepted;
+struct TAcceptCase {
+  QString Text;
+  bool Accepted;
 };
 
 TEST_F(CheckTest, Port) {
   const QString field = "Vantorix GUI Port:";
   const QString message = "Incorrect Port number value for \"Vantorix GUI Port:\".";
-  const std::vector<AcceptCase> cases = {
+  const std::vector<TAcceptCase> cases = {
       {"1024", false}, {"1025", true},  {"65535", true},   {"65536", false}, {"99999", false},
       {" 8080 ", true}, {"\t8080\r\n", true}, {"", false},  {"     ", false},  {"80 80", false},
       {"0", false},     {"-1", false},   {"-64511", false}, {"$401", true},   {"$400", false},
       {"0xFFFF", true}, {"8080a", false}, {"4294967295", false},
   };
-  for (const auto& c : cases) Expect(CheckPort, field, c.text, c.accepted, message);
+  for (const auto& c : cases) Expect(CheckPort, field, c.Text, c.Accepted, message);
 }
 
 TEST_F(CheckTest, IP) {
   const QString field = "Server address:";
   const QString message = "Incorrect IP adress value for \"Server address:\".";
-  const std::vector<AcceptCase> cases = {
+  const std::vector<TAcceptCase> cases = {
       {"127.0.0.1", true},
       {"  127.0.0.1  ", true},
       {"0.0.0.0", true},
@@ -246,8 +246,8 @@ TEST_F(CheckTest, IP) {
       {"1.2.3.4 5", false},
       {"localhost", false},
   };
-  for (const auto& c : cases) Expect(CheckIP, field, c.text, c.accepted, message);
-  for (const auto& c : cases) EXPECT_EQ(IsValidIP(c.text), c.accepted) << c.text.toStdString();
+  for (const auto& c : cases) Expect(CheckIP, field, c.Text, c.Accepted, message);
+  for (const auto& c : cases) EXPECT_EQ(IsValidIP(c.Text), c.Accepted) << c.Text.toStdString();
 }
 
 TEST_F(CheckTest, Path) {
@@ -263,7 +263,7 @@ TEST_F(CheckTest, Path) {
   while (nearMax.size() + 201 < PATH_MAX) nearMax += u'/' + QString(200, u'a');
   nearMax += u'/' + QString(PATH_MAX - 2 - nearMax.size(), u'a');
   ASSERT_EQ(nearMax.toUtf8().size(), PATH_MAX - 1);
-  const std::vector<AcceptCase> cases = {
+  const std::vector<TAcceptCase> cases = {
       {"/nonexistent/vantoview/cache/dir", true},
       {"relative/cache", true},
       {"  /tmp/cache  ", true},  // trimmed
@@ -282,7 +282,7 @@ TEST_F(CheckTest, Path) {
       {nearMax + "b", false},  // PATH_MAX bytes with the terminating NUL
       {QString("/tmp/") + QChar(0xD800), false},  // lone surrogate
   };
-  for (const auto& c : cases) Expect(CheckPath, field, c.text, c.accepted, message);
+  for (const auto& c : cases) Expect(CheckPath, field, c.Text, c.Accepted, message);
 }
 
 TEST(IsValidPath, DoesNotTrim) {
@@ -302,16 +302,16 @@ TEST_F(CheckTest, MessagesAndTitleGoThroughTheInstalledTranslator) {
     if (s == "Incorrect Path value for \"%s\".") return "Путь «%s» неверен.";
     return "?" + s;
   });
-  shown.clear();
+  FShown.clear();
   EXPECT_FALSE(CheckPath("Путь:", QString("a") + QChar(u'\0') + "b"));
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "Путь «Путь:» неверен.");
-  EXPECT_EQ(shown[0].title, "Неверное значение");
+  ASSERT_EQ(FShown.size(), 1u);
+  EXPECT_EQ(FShown[0].Text, "Путь «Путь:» неверен.");
+  EXPECT_EQ(FShown[0].Title, "Неверное значение");
 
-  shown.clear();
+  FShown.clear();
   EXPECT_FALSE(CheckIP("IP:", "x"));
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "?Incorrect IP adress value for \"IP:\".");
+  ASSERT_EQ(FShown.size(), 1u);
+  EXPECT_EQ(FShown[0].Text, "?Incorrect IP adress value for \"IP:\".");
 }
 
 TEST(ShowMessageBox, WithoutAnInstalledFunctionWritesTitleAndTextToStderr) {

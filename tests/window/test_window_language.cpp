@@ -32,10 +32,10 @@ namespace {
 std::string Std(const QString& text) { return text.toStdString(); }
 
 struct TWindowText {
-  const char* what;
-  std::function<QString(TForm1&)> read;
-  const char* english;
-  const char* russian;
+  const char* What;
+  std::function<QString(TForm1&)> Read;
+  const char* English;
+  const char* Russian;
 };
 
 const TWindowText kTexts[] = {
@@ -103,7 +103,7 @@ class WindowLanguage : public testing::Test {
 
 TEST_F(WindowLanguage, WithoutSettingsTheWindowIsRussian) {
   TForm1& form = Start(nullptr);
-  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.russian) << text.what;
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.Read(form)), text.Russian) << text.What;
   EXPECT_EQ(Choices(), (QStringList{"English", "Russian"}));
   EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 1);
 }
@@ -111,7 +111,7 @@ TEST_F(WindowLanguage, WithoutSettingsTheWindowIsRussian) {
 TEST_F(WindowLanguage, StoredEnglishKeepsTheWindowEnglish) {
   TForm1& form = Start("[gui]\nlang=en\n");
   ASSERT_EQ(Std(GUIConf.Lang), "en");
-  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.english) << text.what;
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.Read(form)), text.English) << text.What;
   EXPECT_EQ(Choices(), (QStringList{"English", "Russian"}));
   EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 0);
 }
@@ -119,7 +119,7 @@ TEST_F(WindowLanguage, StoredEnglishKeepsTheWindowEnglish) {
 TEST_F(WindowLanguage, StoredLanguageWithoutCatalogLeavesTheStartingOne) {
   TForm1& form = Start("[gui]\nlang=de\n");
   EXPECT_EQ(Std(GetLanguage()), "<unknown>");
-  for (const auto& text : kTexts) EXPECT_EQ(Std(text.read(form)), text.english) << text.what;
+  for (const auto& text : kTexts) EXPECT_EQ(Std(text.Read(form)), text.English) << text.What;
   EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 0);
 }
 

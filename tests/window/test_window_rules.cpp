@@ -7,9 +7,9 @@ namespace {
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
 TEST(PollTickPlan, ConnectedAsksForWhatHasNotArrived) {
-  struct Case {
-    TLinkSnapshot link;
-    bool version, monitor, options;
+  struct TCase {
+    TLinkSnapshot Link;
+    bool Version, Monitor, Options;
   } cases[] = {
       {{true, false, false, false}, true, true, true},
       {{true, true, false, false}, false, true, true},
@@ -17,11 +17,11 @@ TEST(PollTickPlan, ConnectedAsksForWhatHasNotArrived) {
       {{true, true, true, true}, false, false, false},
   };
   for (const auto& c : cases) {
-    const TTickPlan plan = PlanPollTick(c.link);
+    const TTickPlan plan = PlanPollTick(c.Link);
     EXPECT_TRUE(plan.RequestStat);
-    EXPECT_EQ(plan.RequestVersion, c.version);
-    EXPECT_EQ(plan.StartMonitor, c.monitor);
-    EXPECT_EQ(plan.RequestOptions, c.options);
+    EXPECT_EQ(plan.RequestVersion, c.Version);
+    EXPECT_EQ(plan.StartMonitor, c.Monitor);
+    EXPECT_EQ(plan.RequestOptions, c.Options);
     EXPECT_TRUE(plan.CommitMaxZoom);
     EXPECT_FALSE(plan.ClearVersion);
     EXPECT_FALSE(plan.ResetCaption);
