@@ -15,5 +15,5 @@ trap 'rm -rf "$work"' EXIT
 cp fuzz/wire_decoder/corpus/* "$work"/
 mkdir -p "$build/fuzz-artifacts"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/fuzz/wire_decoder/fuzz_wire_decoder" -max_total_time="$seconds" -max_len=4096 \
+"$build/fuzz/wire_decoder/fuzz_wire_decoder" -max_total_time="$seconds" -max_len=65536 \
   -artifact_prefix="$build/fuzz-artifacts/" "$@" "$work"

@@ -5,6 +5,8 @@
 
 #include "config/config.h"
 #include "framework/synchronizer.h"
+#include "language_ui/language_chooser.h"
+#include "language_ui/qt_translations.h"
 #include "localization/global_language_manager.h"
 #include "localization/gnugettext.h"
 #include "server_link/soc_thread.h"
@@ -14,16 +16,19 @@
 #include "window/termination_signals.h"
 
 int main(int argc, char* argv[]) {
-  LoadGUIConf();
+  LoadGUIConf();  // a file it cannot read is reported below, once the language is in use
   ResetServerStat();
   InitSynchronizerFactory();      // before anything that makes locks
   CreateGlobalLanguageManager();  // picks up the catalogs in locale/ beside the executable
+  SetUtilsTranslator(&Translate);
+  ApplyStoredLanguage();
+  ReportGUIConfLoadProblem();
 
   int rc = 0;
   {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GUI for Vantorix"));
-    SetUtilsTranslator(&Translate);
+    InstallQtTranslations(GetLanguage());
     SetMessageBoxFunc(&ShowMessageDialog);
     RouteTerminationSignals(app);
 

@@ -4,7 +4,7 @@
 // decoded text is valid UTF-8.
 //
 // Input: byte 0 says how many of the following bytes give read sizes (0..7, 0: one read);
-// those bytes, each a read size of 1..256, are used in turn; the rest is the stream.
+// those bytes are used in turn, each a read size (ReadSize); the rest is the stream.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,12 @@ void Check(bool condition) {
 }
 
 void CheckUtf8(const std::string& text) { Check(TWireCodec::SanitizeUtf8(text) == text); }
+
+// 1..128 bytes for the bytes below 0x80, else whole multiples of 256 up to the link's read
+// buffer, so frames cut by a full 32 KiB read are tried as well as small cuts.
+std::size_t ReadSize(std::uint8_t b) {
+  return b < 0x80 ? std::size_t{b} + 1u : std::size_t{b - 0x7Fu} * 256u;
+}
 
 struct TOutcome {
   std::string Name;
@@ -40,11 +46,11 @@ struct TRun {
 class TDecoder {
  public:
   TDecoder() {
-    targets_.Stat = &stat_;
-    targets_.Version = &version_;
-    targets_.Version2 = &version2_;
-    targets_.UrlData = &urlData_;
-    targets_.Options = &options_;
+    FTargets.Stat = &FStat;
+    FTargets.Version = &FVersion;
+    FTargets.Version2 = &FVersion2;
+    FTargets.UrlData = &FUrlData;
+    FTargets.Options = &FOptions;
   }
 
   void operator()(const TEventRec& event) {
@@ -54,30 +60,30 @@ class TDecoder {
     TOutcome outcome;
     outcome.Name = event.Name;
     if (event.Payload) outcome.Payload.assign(event.Payload, event.Payload + event.PayloadSize);
-    outcome.Action = DecodeEvent(event, targets_);
-    CheckUtf8(version_);
-    CheckUtf8(version2_);
-    CheckUtf8(urlData_.Url);
-    CheckUtf8(urlData_.Response);
-    CheckUtf8(urlData_.FilePath);
-    CheckUtf8(options_.TileCachePath);
-    CheckUtf8(options_.FileCachePath);
-    outcome.UrlData = urlData_;
-    outcome.Options = options_;
-    outcome.Stat = stat_;
-    outcome.Version = version_;
-    outcome.Version2 = version2_;
-    run.Events.push_back(std::move(outcome));
+    outcome.Action = DecodeEvent(event, FTargets);
+    CheckUtf8(FVersion);
+    CheckUtf8(FVersion2);
+    CheckUtf8(FUrlData.Url);
+    CheckUtf8(FUrlData.Response);
+    CheckUtf8(FUrlData.FilePath);
+    CheckUtf8(FOptions.TileCachePath);
+    CheckUtf8(FOptions.FileCachePath);
+    outcome.UrlData = FUrlData;
+    outcome.Options = FOptions;
+    outcome.Stat = FStat;
+    outcome.Version = FVersion;
+    outcome.Version2 = FVersion2;
+    Run.Events.push_back(std::move(outcome));
   }
 
-  TRun run;
+  TRun Run;
 
  private:
-  TServerStat stat_;
-  std::string version_, version2_;
-  TUrlData urlData_;
-  TServerConfig options_;
-  TDecodeTargets targets_;
+  TServerStat FStat;
+  std::string FVersion, FVersion2;
+  TUrlData FUrlData;
+  TServerConfig FOptions;
+  TDecodeTargets FTargets;
 };
 
 }  // namespace
@@ -92,31 +98,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDecoder whole;
   {
     TEventSplitter splitter;
-    whole.run.ProtocolError =
+    whole.Run.ProtocolError =
         splitter.Feed(stream, streamSize, whole) == TSplitStatus::ProtocolError;
-    whole.run.Pending = splitter.Pending();
+    whole.Run.Pending = splitter.Pending();
   }
 
   TDecoder pieces;
   TEventSplitter splitter;
   std::size_t at = 0;
   for (std::size_t k = 0; at < streamSize; ++k) {
-    const std::size_t read = sizeBytes ? std::size_t{sizes[k % sizeBytes]} + 1 : streamSize;
+    const std::size_t read = sizeBytes ? ReadSize(sizes[k % sizeBytes]) : streamSize;
     const std::size_t n = std::min(read, streamSize - at);
     if (splitter.Feed(stream + at, n, pieces) == TSplitStatus::ProtocolError) {
-      pieces.run.ProtocolError = true;
+      pieces.Run.ProtocolError = true;
       break;
     }
     at += n;
   }
-  if (!pieces.run.ProtocolError) pieces.run.Pending = splitter.Pending();
+  if (!pieces.Run.ProtocolError) pieces.Run.Pending = splitter.Pending();
 
-  Check(pieces.run.ProtocolError == whole.run.ProtocolError);
-  Check(pieces.run.Events == whole.run.Events);
-  Check(pieces.run.Pending == whole.run.Pending);
+  Check(pieces.Run.ProtocolError == whole.Run.ProtocolError);
+  Check(pieces.Run.Events == whole.Run.Events);
+  Check(pieces.Run.Pending == whole.Run.Pending);
 
   // After an error the splitter stays broken until it is reset.
-  if (pieces.run.ProtocolError) {
+  if (pieces.Run.ProtocolError) {
     const std::uint8_t ok[] = {'O', 'K', 0, 0, 0, 0, 0};
     std::size_t seen = 0;
     auto count = [&seen](const TEventRec&) { ++seen; };

@@ -54,6 +54,12 @@ SEEDS = {
     "version_one_text": b"\0" + frame("VERSION", text("1.0")),
     "cut_frame": b"\1\x07" + FINISH[:40],
     "negative_size": b"\0" + OK + b"STAT\0\xff\xff\xff\xff",
+    # A frame longer than one 32 KiB read, cut by full reads and by small ones.
+    "long_url_across_reads": b"\2\xff\x05" + START
+                             + url_data(9, "http://t.example/" + "x" * 40000, 1, "OK", "/c/f")
+                             + OK,
+    # An unknown event with a long name is skipped; the stream goes on.
+    "long_unknown_name": b"\1\x81" + frame("N" * 3000, b"\1\2") + VERSION,
 }
 
 

@@ -7,6 +7,10 @@
 
 #include <cstdio>
 
+#include "utils/utils_translate.h"
+
+using utils_internal::Translate;
+
 TGUIConf GUIConf;
 
 namespace {
@@ -21,8 +25,27 @@ constexpr int kMaxColumns = 15;
 QString ColumnKey(qsizetype number) { return QStringLiteral("Column%1").arg(number); }
 
 void ReportNotSaved(const QString& path, const QString& why) {
-  std::fprintf(stderr, "Vantoview: settings not saved to %s: %s\n",
-               QFile::encodeName(path).constData(), why.toLocal8Bit().constData());
+  const QString text = Translate("settings not saved to %1: %2").arg(path, why);
+  std::fprintf(stderr, "Vantoview: %s\n", text.toLocal8Bit().constData());
+}
+
+// What the last load could not read: nothing to say when it read the file or found none.
+struct TLoadProblem {
+  QString Path;
+  TReadResult Read;
+};
+TLoadProblem& LoadProblem() {
+  static TLoadProblem problem;
+  return problem;
+}
+
+// The reason in the language in use now, not in the one of the load, which ran before any.
+QString ReasonText(const TReadResult& read) {
+  switch (read.Status) {
+    case TReadStatus::NotAFile: return Translate("not a regular file");
+    case TReadStatus::TooBig: return Translate("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    default: return read.Error;
+  }
 }
 
 }  // namespace
@@ -34,6 +57,7 @@ TGUIConf LoadGUIConfFrom(const QString& path) {
   // A file that cannot be read, or is far too big to be ours, reads as an empty one.
   const TReadResult read = ReadSettingsFile(path);
   const TIniFile ini(read.Status == TReadStatus::Ok ? read.Data : QByteArray());
+  LoadProblem() = {path, {read.Status, {}, read.Error}};
 
   const TGUIConf defaults;
   TGUIConf conf;
@@ -92,7 +116,7 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
   if (bytes == read.Data) return true;  // already on disk as it is
   if (bytes.size() > kMaxSettingsFileSize) {
     // Written, it could not be read back at the next start.
-    ReportNotSaved(path, QStringLiteral("it would grow past %1 bytes").arg(kMaxSettingsFileSize));
+    ReportNotSaved(path, Translate("it would grow past %1 bytes").arg(kMaxSettingsFileSize));
     return false;
   }
   QString error;
@@ -104,5 +128,15 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
 }
 
 void LoadGUIConf() { GUIConf = LoadGUIConfFrom(GUIConfFilePath()); }
+
+bool ReportGUIConfLoadProblem() {
+  const TLoadProblem& problem = LoadProblem();
+  if (problem.Read.Status == TReadStatus::Ok || problem.Read.Status == TReadStatus::Missing)
+    return false;
+  const QString text =
+      Translate("settings not read from %1: %2").arg(problem.Path, ReasonText(problem.Read));
+  std::fprintf(stderr, "Vantoview: %s\n", text.toLocal8Bit().constData());
+  return true;
+}
 
 void SaveGUIConf() { SaveGUIConfTo(GUIConf, GUIConfFilePath()); }

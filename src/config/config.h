@@ -27,6 +27,9 @@ extern TGUIConf GUIConf;
 QString GUIConfFilePath();
 
 void LoadGUIConf();  // fills GUIConf from GUIConfFilePath()
+// When the last load found a file it could not read (too big, not a file, no access), says so
+// on stderr and returns true. The program calls it once the language is in use.
+bool ReportGUIConfLoadProblem();
 void SaveGUIConf();  // writes GUIConf to GUIConfFilePath()
 
 // The same for any file; used by the two above and by tests.

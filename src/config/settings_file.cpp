@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "utils/utils_translate.h"
+
+using utils_internal::Translate;
+
 namespace {
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -63,12 +67,12 @@ TReadResult ReadSettingsFile(const QString& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     result.Status = TReadStatus::NotAFile;
-    result.Error = QStringLiteral("not a regular file");
+    result.Error = Translate("not a regular file");
     return result;
   }
   if (st.st_size > kMaxSettingsFileSize) {
     result.Status = TReadStatus::TooBig;
-    result.Error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    result.Error = Translate("larger than %1 bytes").arg(kMaxSettingsFileSize);
     return result;
   }
 
@@ -88,7 +92,7 @@ TReadResult ReadSettingsFile(const QString& path) {
   }
   if (size > kMaxSettingsFileSize) {
     result.Status = TReadStatus::TooBig;
-    result.Error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsFileSize);
+    result.Error = Translate("larger than %1 bytes").arg(kMaxSettingsFileSize);
     return result;
   }
   data.truncate(size);
@@ -108,6 +112,15 @@ bool ReplaceSettingsFile(const QString& path, const QByteArray& data, QString* e
   errno = 0;
   if (file.write(data) != data.size() || !file.flush()) {
     *error = errno != 0 ? ErrnoText(errno) : file.errorString();
+    file.cancelWriting();
+    return false;
+  }
+  // The new file takes the old one's mode: QSaveFile derives it from what the current user may
+  // do, so run as root it would make a read-only file writable.
+  struct stat old {};
+  if (::stat(QFile::encodeName(path).constData(), &old) == 0 &&
+      ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
+    *error = ErrnoText(errno);
     file.cancelWriting();
     return false;
   }

@@ -4,9 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
-// A settings file of ours is well under a kilobyte; anything beyond this is not ours and is not
-// read at all (a bound on memory and time as well: every line costs a record).
-inline constexpr qsizetype kMaxSettingsFileSize = 64 * 1024;
+// A settings file of ours is well under a kilobyte, but people keep notes and old sections in
+// it; anything beyond this is not ours and is not read at all (a bound on memory and time as
+// well: every line costs a record).
+inline constexpr qsizetype kMaxSettingsFileSize = 4 * 1024 * 1024;
 
 // Creates the file empty, with any missing parent directories, when nothing exists at the path.
 // Failures are left to the read or write that follows.
@@ -24,6 +25,6 @@ struct TReadResult {
 // the path is refused without waiting on it.
 TReadResult ReadSettingsFile(const QString& path);
 
-// Writes the bytes to a new file beside the old one, flushes it to disk and renames it over the
-// old one. On failure the old file is left as it was and error says why.
+// Writes the bytes to a new file beside the old one, with the old one's mode, flushes it to disk
+// and renames it over the old one. On failure the old file is left as it was and error says why.
 bool ReplaceSettingsFile(const QString& path, const QByteArray& data, QString* error);

@@ -40,5 +40,5 @@ void cbbLangChange(int sel) {
   if (code == GUIConf.Lang) return;
   GUIConf.Lang = code;
   ShowMessageBox(Translate("Changes will take effect after restarting the program."),
-                 TranslateResourceString("Information"));
+                 TranslateResourceString("Information"), TMessageKind::Information);
 }

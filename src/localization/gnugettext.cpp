@@ -126,18 +126,41 @@ void LayOutFileBinding(TLayerState& s, const QString& domain, TFileBinding& bind
   BindNative(domain, directory);
 }
 
+// The folder in which a directory-bound domain keeps the catalogs of code. libintl takes the
+// name as given, while codes are kept lower-case and gettext's own layout spells the country
+// upper-case ("pt_BR"): a folder that differs from the code only by case is the one meant.
+QString CatalogFolderName(const TLayerState& s, const QString& code) {
+  if (!IsPlainName(code)) return code;
+  for (const auto& [domain, directory] : s.Directories) {
+    const fs::path base(Native(directory).constData());
+    const std::string catalog = (Native(domain) + ".mo").toStdString();
+    std::error_code ec;
+    if (fs::is_regular_file(base / Native(code).constData() / "LC_MESSAGES" / catalog, ec))
+      return code;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+      const QString name = QString::fromUtf8(it->path().filename().c_str());
+      std::error_code probe;
+      if (name.compare(code, Qt::CaseInsensitive) == 0 &&
+          fs::is_regular_file(it->path() / "LC_MESSAGES" / catalog, probe))
+        return name;
+    }
+  }
+  return code;
+}
+
 // LANGUAGE for a code: the code, then its first two letters, which libintl would not try on its
-// own for a code like "deu".
-QByteArray LanguageVariable(const QString& code) {
-  QString value = code.section(QLatin1Char(':'), 0, 0);
-  if (value.isEmpty()) return QByteArrayLiteral("C");
-  if (value.size() > 2) value += QLatin1Char(':') + value.left(2);
+// own for a code like "deu"; each as the catalog folder spells it.
+QByteArray LanguageVariable(const TLayerState& s, const QString& code) {
+  const QString first = code.section(QLatin1Char(':'), 0, 0);
+  if (first.isEmpty()) return QByteArrayLiteral("C");
+  QString value = CatalogFolderName(s, first);
+  if (first.size() > 2) value += QLatin1Char(':') + CatalogFolderName(s, first.left(2));
   return Native(value);
 }
 
 void ApplyLanguage(TLayerState& s) {
   for (auto& [domain, binding] : s.Files) LayOutFileBinding(s, domain, binding);
-  ::setenv("LANGUAGE", LanguageVariable(s.Language).constData(), 1);
+  ::setenv("LANGUAGE", LanguageVariable(s, s.Language).constData(), 1);
   EnsureMessagesLocale();
   ++_nl_msg_cat_cntr;
 }

@@ -127,15 +127,13 @@ void TLanguageManager::BuildLanguageList() {
 void TLanguageManager::ReconcileStartingLanguage() {
   const QString current = GetLanguage();
   int index = 0;
-  if (FLanguageList->FindCode(current, index)) return;
-  const TLanguagesEx locales;
-  const QString normalised = locales.GetCodeByLocaleId(locales.GetLocaleIdByCode(current));
-  SetLanguage(normalised);
-  if (!FHasFlatCatalogs) return;
-  const QString file = FlatCatalogFile(FLocaleDirectory, normalised);
-  if (file.isEmpty()) return;
-  BindDomainToFile(FDomain, file);
-  FFileBound = true;
+  if (!FLanguageList->FindCode(current, index)) {
+    const TLanguagesEx locales;
+    SetLanguage(locales.GetCodeByLocaleId(locales.GetLocaleIdByCode(current)));
+  }
+  // The flat catalog of the language in use serves it from the start, whether or not the list
+  // already held its code.
+  BindFlatCatalog(GetLanguage());
 }
 
 void TLanguageManager::BindFlatCatalog(const QString& code) {

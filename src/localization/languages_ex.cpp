@@ -26,7 +26,7 @@ bool LessNoCase(const std::pair<QString, TLocaleId>& entry, const QString& code)
   return QString::compare(entry.first, code, Qt::CaseInsensitive) < 0;
 }
 
-QString Unknown() { return Translate("<unknown>"); }
+QString Unknown() { return TranslateResourceString("<unknown>"); }
 
 }  // namespace
 

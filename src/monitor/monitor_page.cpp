@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "clipboard.h"
 #include "config/config.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kRowHeight = 16;
+constexpr int kLanguageBoxWidth = 212;
 
 // A grid whose selection always holds one whole row: a Ctrl-click or Ctrl+Space must not leave
 // it without one.
@@ -78,6 +80,8 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   cbbLang->setObjectName(QStringLiteral("cbbLang"));
   cbbLang->setEditable(true);
   cbbLang->setAccessibleName(N_("Language:"));
+  cbbLang->setMinimumWidth(kLanguageBoxWidth);  // a larger font may widen it, never narrow it
+  lblLang->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblLang->setBuddy(cbbLang);
 
   auto* bottom = new QHBoxLayout;
@@ -94,10 +98,10 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   layout->addWidget(URLGrid, 1);
   layout->addLayout(bottom);
 
-  setTabOrder(URLGrid, sbUrlStart);
+  setTabOrder(URLGrid, cbbLang);
+  setTabOrder(cbbLang, sbUrlStart);
   setTabOrder(sbUrlStart, sbURLPause);
   setTabOrder(sbURLPause, sbURLClear);
-  setTabOrder(sbURLClear, cbbLang);
 
   SelectRow(0);  // at start the blank first row is the selected one
 }
@@ -114,6 +118,8 @@ void TMonitorPage::BuildGrid() {
   URLGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   URLGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   URLGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Arrow keys move between rows; Tab and Shift+Tab leave the grid like any other control.
+  URLGrid->setTabKeyNavigation(false);
   URLGrid->setShowGrid(true);
   URLGrid->setWordWrap(false);
   URLGrid->setCornerButtonEnabled(false);
@@ -163,8 +169,8 @@ void TMonitorPage::BuildButtons() {
   StartPauseGroup->addButton(sbURLPause);
   sbUrlStart->setChecked(true);
 
-  connect(sbUrlStart, &QToolButton::clicked, this, &TMonitorPage::sbUrlStartClick);
-  connect(sbURLPause, &QToolButton::clicked, this, &TMonitorPage::sbURLPauseClick);
+  OnEveryPress(sbUrlStart, [this] { sbUrlStartClick(); });
+  OnEveryPress(sbURLPause, [this] { sbURLPauseClick(); });
   connect(sbURLClear, &QToolButton::clicked, this, &TMonitorPage::sbURLClearClick);
 }
 
@@ -189,6 +195,23 @@ void TMonitorPage::BuildMenu() {
   connect(miShowUrlInHint, &QAction::triggered, this, &TMonitorPage::miShowUrlInHintClick);
   connect(miShowFilePathInHint, &QAction::triggered, this,
           &TMonitorPage::miShowFilePathInHintClick);
+}
+
+// A press by mouse, key or program toggles the button, then reports the click; a screen
+// reader's toggle action only toggles it; pressing the button already down only clicks. Each
+// runs the handler once.
+void TMonitorPage::OnEveryPress(QToolButton* button, std::function<void()> handler) {
+  auto toggledInPress = std::make_shared<bool>(false);
+  connect(button, &QToolButton::pressed, this, [toggledInPress] { *toggledInPress = false; });
+  connect(button, &QToolButton::toggled, this, [toggledInPress, handler](bool down) {
+    if (!down) return;  // the other button of the pair going up
+    *toggledInPress = true;
+    handler();
+  });
+  connect(button, &QToolButton::clicked, this, [toggledInPress, handler] {
+    if (!*toggledInPress) handler();
+    *toggledInPress = false;
+  });
 }
 
 bool TMonitorPage::UrlClearing() const { return FModel->UrlClearing(); }

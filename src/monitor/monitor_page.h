@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QButtonGroup;
@@ -80,6 +81,7 @@ class TMonitorPage : public QWidget {
   void BuildGrid();
   void BuildButtons();
   void BuildMenu();
+  void OnEveryPress(QToolButton* button, std::function<void()> handler);
   void SelectRow(int row);
   void ScheduleScrollToCurrent();
   void HintAt(int row, int column);

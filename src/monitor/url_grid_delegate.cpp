@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "url_list_model.h"
 
 namespace {
@@ -15,6 +17,13 @@ void DrawCellText(QPainter* painter, const QRect& clip, QPoint topLeft, const QS
 }
 
 }  // namespace
+
+QString ShownPart(const QString& text, Qt::Alignment alignment, int cellWidth, int charWidth) {
+  // No glyph is narrower than a third of the average one: more characters cannot show.
+  const qsizetype room = cellWidth / std::max(1, charWidth / 3) + 2;
+  if (text.size() <= room) return text;
+  return alignment.testFlag(Qt::AlignRight) ? text.right(room) : text.left(room);
+}
 
 QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight) {
   const int right = cell.x() + cell.width();  // first pixel past the cell
@@ -30,14 +39,15 @@ void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (FModel->UrlClearing()) return;
   const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
   const TRowColors colors = FModel->Colors(index.row(), selected);
-  const QString text = FModel->CellText(index.row(), index.column());
   const QRect cell = option.rect;
   painter->fillRect(cell, colors.Background);
+  const QFontMetrics metrics(option.font);
+  const auto alignment = FModel->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
+  const QString text = ShownPart(FModel->CellText(index.row(), index.column()), alignment,
+                                 cell.width(), metrics.averageCharWidth());
   if (text.isEmpty()) return;
   painter->setFont(option.font);
   painter->setPen(colors.Text);
-  const QFontMetrics metrics(option.font);
-  const auto alignment = FModel->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
   const QPoint at =
       CellTextTopLeft(cell, alignment, metrics.horizontalAdvance(text), metrics.height());
   DrawCellText(painter, cell.adjusted(0, 0, -2, 0), at, text);

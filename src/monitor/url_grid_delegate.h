@@ -34,3 +34,7 @@ class TUrlGridHeader : public QHeaderView {
 // Where a cell's text goes: right-aligned text ends 2 px left of the right edge, other text
 // starts 2 px right of the left edge; vertically centred, the division truncating.
 QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight);
+
+// The part of a cell's text that can show in cellWidth pixels, cut before any text layout: a
+// URL of 64 KiB would otherwise be shaped whole on every repaint.
+QString ShownPart(const QString& text, Qt::Alignment alignment, int cellWidth, int charWidth);

@@ -43,6 +43,7 @@ void TUrlListModel::SetUrlGridTitles() {
   FDownloadingText = Translate("Downloading...");
   FReadyText = Translate("Ready");
   FErrorText = Translate("Error");
+  FCutMark = QStringLiteral(" \u2026 ") + Translate("[cut: %1 bytes]");
   FTimeSeparator = TimeSeparator(QLocale());
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
@@ -56,19 +57,42 @@ TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data) const {
   row.Number = FUrlRowCounter;
   const QTime now = FClock();
   row.TimeSecs = now.isValid() ? now.msecsSinceStartOfDay() / 1000 : 0;
-  row.Url = QString::fromStdString(data.Url);
+  row.Url = KeptText(data.Url, FCutMark);
   return row;
 }
 
-void TUrlListModel::ApplyFinished(TUrlRow& row, const TUrlData& data) const {
-  row.Info.IsError = IsError(data);
-  row.Info.Finished = true;
-  row.Info.FromInet = data.InetBytes != 0;
-  row.Info.FromCache = data.CacheBytes != 0;
-  row.Info.FilePath = QString::fromStdString(data.FilePath);
-  row.InetBytes = data.InetBytes;
-  row.CacheBytes = data.CacheBytes;
-  row.Response = ResponseText(data);
+void TUrlListModel::ApplyFinished(TUrlRow& row, const TUrlData& data) {
+  TUrlRow finished = row;
+  finished.Info.IsError = IsError(data);
+  finished.Info.Finished = true;
+  finished.Info.FromInet = data.InetBytes != 0;
+  finished.Info.FromCache = data.CacheBytes != 0;
+  finished.Info.FilePath = KeptText(data.FilePath, FCutMark);
+  finished.InetBytes = data.InetBytes;
+  finished.CacheBytes = data.CacheBytes;
+  finished.Response = ResponseText(data, FCutMark);
+  ReplaceRow(row, std::move(finished));
+}
+
+std::size_t TUrlListModel::TextBytes(const TUrlRow& row) {
+  return sizeof(QChar) * static_cast<std::size_t>(row.Url.size() + row.Response.size() +
+                                                   row.Info.FilePath.size());
+}
+
+void TUrlListModel::ReplaceRow(TUrlRow& row, TUrlRow with) {
+  FTextBytes -= TextBytes(row);
+  FTextBytes += TextBytes(with);
+  row = std::move(with);
+}
+
+int TUrlListModel::TrimToTextBudget(int selected) {
+  if (FTextBytes <= kMaxTextBytes) return kKeepSelection;
+  std::size_t bytes = FTextBytes;
+  int drop = 0;
+  while (bytes > kMaxTextBytes && drop < DataRowCount() - 1) bytes -= TextBytes(FRows[drop++]);
+  if (drop == 0) return kKeepSelection;
+  RemoveOldest(drop);
+  return SelectionAfterRemoval(selected, DataRowCount());
 }
 
 int TUrlListModel::SelectionAfterRemoval(int selected, int rowCount) {
@@ -94,23 +118,27 @@ int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufL
       // At the bound the oldest row goes and the new one comes: every row shows the request
       // after it, the row count stays, and so does the selected index; the view repaints, it
       // does not have to move a hundred thousand rows of bookkeeping.
+      FTextBytes -= TextBytes(FRows.front());
       FRows.pop_front();
       FRows.push_back(StartedRow(data));
+      FTextBytes += TextBytes(FRows.back());
       emit dataChanged(index(0, 0), index(LastRow(), ColumnCount - 1),
                        {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
       select(followLast ? LastRow() : SelectionAfterRemoval(current, DataRowCount()));
     } else {
       beginInsertRows(QModelIndex(), DataRowCount(), DataRowCount());
       FRows.push_back(StartedRow(data));
+      FTextBytes += TextBytes(FRows.back());
       endInsertRows();
       if (followLast) select(LastRow());
     }
+    select(TrimToTextBudget(current));
     FUrlFirstRowFree = false;
     return moved ? current : kKeepSelection;
   }
 
   if (!data.Finished) {
-    FRows.back() = StartedRow(data);
+    ReplaceRow(FRows.back(), StartedRow(data));
     EmitRowChanged(LastRow());
     if (followLast) select(LastRow());
   } else {
@@ -121,6 +149,7 @@ int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufL
     EmitRowChanged(row);
   }
   if (DataRowCount() >= reqBufLen) select(DeleteGridRow(0, current));
+  select(TrimToTextBudget(current));
   FUrlFirstRowFree = false;
   return moved ? current : kKeepSelection;
 }
@@ -129,10 +158,11 @@ int TUrlListModel::DeleteGridRow(int row, int selected) {
   if (row < 0 || row >= DataRowCount()) return kKeepSelection;
   if (DataRowCount() > 1) {
     beginRemoveRows(QModelIndex(), row, row);
+    FTextBytes -= TextBytes(FRows[row]);
     FRows.erase(FRows.begin() + row);
     endRemoveRows();
   } else {
-    FRows[row] = TUrlRow();
+    ReplaceRow(FRows[row], TUrlRow());
     EmitRowChanged(row);
   }
   return SelectionAfterRemoval(selected, DataRowCount());
@@ -141,7 +171,7 @@ int TUrlListModel::DeleteGridRow(int row, int selected) {
 int TUrlListModel::ClearGrid() {
   // Same end as deleting the first data row until one is left and blanking that one, in one step.
   if (DataRowCount() > 1) RemoveOldest(DataRowCount() - 1);
-  FRows.front() = TUrlRow();
+  ReplaceRow(FRows.front(), TUrlRow());
   EmitRowChanged(0);
   return 0;
 }
@@ -164,6 +194,7 @@ int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
 
 void TUrlListModel::RemoveOldest(int count) {
   beginRemoveRows(QModelIndex(), 0, count - 1);
+  for (int i = 0; i < count; ++i) FTextBytes -= TextBytes(FRows[i]);
   FRows.erase(FRows.begin(), FRows.begin() + count);
   endRemoveRows();
 }
@@ -207,10 +238,14 @@ TRowColors TUrlListModel::Colors(int row, bool selected) const {
 }
 
 QString TUrlListModel::HintText(int row, bool showUrl, bool showFilePath) const {
-  QString text = showUrl ? CellText(row, colUrl) : QString();
+  // A hint shows a long text's start: laying out all 64 KiB of it would stall the window.
+  const auto shown = [](const QString& text) {
+    return text.size() <= kMaxHintChars ? text : text.left(kMaxHintChars) + QChar(0x2026);
+  };
+  QString text = showUrl ? shown(CellText(row, colUrl)) : QString();
   const TURLDataInfo* info = Info(row);
   if (showFilePath && info != nullptr && !info->FilePath.isEmpty())
-    text = text.isEmpty() ? info->FilePath : text + QLatin1Char('\n') + info->FilePath;
+    text = text.isEmpty() ? shown(info->FilePath) : text + QLatin1Char('\n') + shown(info->FilePath);
   return text;
 }
 

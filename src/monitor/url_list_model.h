@@ -42,6 +42,9 @@ class TUrlListModel : public QAbstractTableModel {
   static constexpr std::array<int, ColumnCount> kDesignColumnWidths = {38, 56, 282, 64,
                                                                        64, 64, 64,  64};
   static constexpr int kKeepSelection = -1;
+  // The list's texts never hold more than this, whatever the bound in rows: rows of huge URLs
+  // are pushed out by bytes before the bound is reached.
+  static constexpr std::size_t kMaxTextBytes = 256 * 1024 * 1024;
 
   explicit TUrlListModel(QObject* parent = nullptr);
   ~TUrlListModel() override;
@@ -70,7 +73,9 @@ class TUrlListModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
   QString Title(int column) const;
   TRowColors Colors(int row, bool selected) const;
-  // Hint text of a row: its URL, its cache file path, or both on two lines.
+  // Hint text of a row: its URL, its cache file path, or both on two lines; each cut after
+  // kMaxHintChars characters.
+  static constexpr int kMaxHintChars = 1000;
   QString HintText(int row, bool showUrl, bool showFilePath) const;
 
   bool UrlFirstRowFree() const { return FUrlFirstRowFree; }
@@ -101,8 +106,13 @@ class TUrlListModel : public QAbstractTableModel {
   };
 
   TUrlRow StartedRow(const TUrlData& data) const;
-  void ApplyFinished(TUrlRow& row, const TUrlData& data) const;
+  void ApplyFinished(TUrlRow& row, const TUrlData& data);
   void RemoveOldest(int count);
+  // The bytes the texts of a row hold; FTextBytes is their sum over the list.
+  static std::size_t TextBytes(const TUrlRow& row);
+  void ReplaceRow(TUrlRow& row, TUrlRow with);
+  // Drops the oldest rows while the texts of the list hold more than kMaxTextBytes.
+  int TrimToTextBudget(int selected);
   void EmitRowChanged(int row);
   static int SelectionAfterRemoval(int selected, int rowCount);
 
@@ -110,10 +120,11 @@ class TUrlListModel : public QAbstractTableModel {
   std::mutex FUrlGridLock;  // held by HandleUrlData while it changes the list
   bool FUrlFirstRowFree = true;
   std::int64_t FUrlRowCounter = 0;  // 64 bits: a long-running flood never wraps it
+  std::size_t FTextBytes = 0;
   bool FUrlClearing = false;
 
   std::array<QString, ColumnCount> FTitles;
-  QString FDownloadingText, FReadyText, FErrorText, FTimeSeparator;
+  QString FDownloadingText, FReadyText, FErrorText, FTimeSeparator, FCutMark;
   TRowColorTable FColors;
   std::function<QTime()> FClock;
 };

@@ -25,15 +25,26 @@ bool IsError(std::uint16_t httpCode, std::uint32_t errorCode) {
 
 bool IsError(const TUrlData& data) { return IsError(data.HttpCode, data.ErrorCode); }
 
-QString ResponseText(const TUrlData& data) {
+QString KeptText(std::string_view utf8, const QString& cutMark) {
+  if (utf8.size() <= kMaxKeptTextBytes)
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  std::size_t end = kMaxKeptTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(end)) +
+         cutMark.arg(static_cast<qulonglong>(utf8.size()));
+}
+
+QString DefaultCutMark() { return QStringLiteral(" \u2026 [cut: %1 bytes]"); }
+
+QString ResponseText(const TUrlData& data, const QString& cutMark) {
   if (IsError(data) && data.HttpCode < 400) {
     if (data.ErrorCode == kWsaConnAborted) return QStringLiteral("Connection aborted");
     if (data.ErrorCode != 0)
       return QStringLiteral("WinSock error #%1").arg(static_cast<std::int32_t>(data.ErrorCode));
-    if (!data.Response.empty()) return QString::fromStdString(data.Response);
+    if (!data.Response.empty()) return KeptText(data.Response, cutMark);
     return QStringLiteral("Unknown error");
   }
-  return QString::number(data.HttpCode) + QLatin1Char(' ') + QString::fromStdString(data.Response);
+  return QString::number(data.HttpCode) + QLatin1Char(' ') + KeptText(data.Response, cutMark);
 }
 
 QString ByteCountText(std::uint64_t count) { return QString::number(count); }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "server_link/wire/wire_records.h"
 #include "url_data_info.h"
@@ -15,8 +16,16 @@
 bool IsError(const TUrlData& data);
 bool IsError(std::uint16_t httpCode, std::uint32_t errorCode);
 
+// A text of the server as the list keeps it: at most kMaxKeptTextBytes of its UTF-8, cut at a
+// character boundary, and then cutMark with %1 replaced by the whole length in bytes. A URL of
+// megabytes would otherwise cost its size in memory for every row and stall every repaint.
+inline constexpr std::size_t kMaxKeptTextBytes = 64 * 1024;
+QString KeptText(std::string_view utf8, const QString& cutMark);
+// The mark in English: " … [cut: %1 bytes]".
+QString DefaultCutMark();
+
 // The Response cell of a finished row.
-QString ResponseText(const TUrlData& data);
+QString ResponseText(const TUrlData& data, const QString& cutMark = DefaultCutMark());
 
 // A byte count as plain digits, no grouping, all 64 bits.
 QString ByteCountText(std::uint64_t count);

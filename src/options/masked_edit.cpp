@@ -1,7 +1,7 @@
 #include "masked_edit.h"
 
 TMaskedEdit::TMaskedEdit(QWidget* parent) : QLineEdit(parent) {
-  setInputMask(QStringLiteral("99999; "));
+  setInputMask(QStringLiteral("00000; "));
 }
 
 QString TMaskedEdit::MaskedText() const {

@@ -1,5 +1,5 @@
 #pragma once
-// A port box: five optional digits, an empty position reads as a blank.
+// A port box: five optional digits (Qt's mask character 0), an empty position reads as a blank.
 #include <QLineEdit>
 
 // QLineEdit::text() drops the blanks of a mask ("12 34" reads "1234"), so the five-position

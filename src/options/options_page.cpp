@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -278,13 +279,15 @@ void TOptionsPage::ConnectHandlers() {
       {chbUpdateRoot, TServerCheckBox::UpdateRoot},
       {chbTestTiles, TServerCheckBox::TestTiles},
   };
+  // toggled, not clicked: a screen reader's toggle action changes the box without a click, and
+  // must send just the same. Filling the boxes holds FUpdating, so it sends nothing.
   for (const auto& [box, option] : checkBoxes)
-    connect(box, &QCheckBox::clicked, this,
+    connect(box, &QCheckBox::toggled, this,
             [this, box, option] { checkOptionChanged(box, option); });
 
   connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);
   connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
-  connect(chbAlwaysOnTop, &QCheckBox::clicked, this, &TOptionsPage::chbAlwaysOnTopClick);
+  connect(chbAlwaysOnTop, &QCheckBox::toggled, this, &TOptionsPage::chbAlwaysOnTopClick);
 }
 
 void TOptionsPage::OnFocusOut(QWidget* box, std::function<void()> onLeave) {
@@ -297,6 +300,10 @@ bool TOptionsPage::eventFilter(QObject* watched, QEvent* event) {
   // Only leaving the box counts: not the window losing activation, nor a popup opening.
   const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+  // Nor the box, or its group, being disabled under the user's hands (the tick does that after
+  // every reconnect): what is typed stays, unchecked and unsent, until the user leaves the box.
+  if (auto* box = qobject_cast<QWidget*>(watched); box != nullptr && !box->isEnabled())
+    return false;
   if (FInFocusOut) return false;
   const auto handler =
       std::find_if(FLeaveHandlers.begin(), FLeaveHandlers.end(),
@@ -313,6 +320,7 @@ void TOptionsPage::LoadClientSettings() {
   SetServerAddrText(texts.ServerAddr);
   edtServerGUIPort->setText(texts.GUIPort);
   edtOptReqBufLen->setText(texts.ReqBufLen);
+  const QSignalBlocker filling(chbAlwaysOnTop);  // the window applies the stored state itself
   chbAlwaysOnTop->setChecked(texts.OnTop);
 }
 

@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <climits>
+#include <string>
+
+#include "server_link/wire/wire_codec.h"
 
 using utils_internal::Translate;
 
@@ -60,10 +63,24 @@ bool CheckPort(const QString& field, const QString& text) {
   return false;
 }
 
+bool CanTravelOnWire(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  const TWireCodec& codec = TWireCodec::Default();
+  return codec.ToUtf8(codec.FromUtf8(utf8)) == utf8;
+}
+
 bool CheckPath(const QString& field, const QString& text) {
-  if (IsValidPath(TrimText(text))) return true;
-  ShowIncorrectValue(Translate("Incorrect Path value for \"%s\"."), field);
-  return false;
+  if (!IsValidPath(TrimText(text))) {
+    ShowIncorrectValue(Translate("Incorrect Path value for \"%s\"."), field);
+    return false;
+  }
+  // The server would get another path than the one typed: "?" where the code page has no letter.
+  if (!CanTravelOnWire(text)) {
+    ShowIncorrectValue(
+        Translate("The path for \"%s\" holds characters that cannot be sent to Vantorix."), field);
+    return false;
+  }
+  return true;
 }
 
 bool CheckIP(const QString& field, const QString& text) {

@@ -16,9 +16,9 @@ TTranslateFunc translator = nullptr;
 
 void SetMessageBoxFunc(TMessageBoxFunc func) { MessageBoxFunc() = std::move(func); }
 
-void ShowMessageBox(const QString& text, const QString& title) {
+void ShowMessageBox(const QString& text, const QString& title, TMessageKind kind) {
   if (const auto& func = MessageBoxFunc()) {
-    func(text, title);
+    func(text, title, kind);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());

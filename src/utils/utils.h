@@ -23,18 +23,26 @@ QString FormatByteCount(std::int64_t count, const QLocale& locale = QLocale());
 // Silent tests.
 bool IsValidIP(const QString& text);
 bool IsValidPath(const QString& path);
+// The text reaches the server unchanged: every character has a byte in the wire's code page.
+bool CanTravelOnWire(const QString& text);
 
 // Checks with the "Incorrect value" message naming the field; true when acceptable.
 bool CheckPort(const QString& field, const QString& text);
 bool CheckPath(const QString& field, const QString& text);
 bool CheckIP(const QString& field, const QString& text);
 
-// Every message box of the checks goes through this one function. The program installs one
-// that shows a dialog; tests install one that records text and title.
+// Every message box of the program goes through this one function. The program installs one
+// that shows a dialog; tests install one that records what would show.
 // With none installed the text goes to stderr as "title: text".
-using TMessageBoxFunc = std::function<void(const QString& text, const QString& title)>;
+enum class TMessageKind {
+  Plain,        // no icon: "Incorrect value"
+  Information,  // the information icon
+};
+using TMessageBoxFunc =
+    std::function<void(const QString& text, const QString& title, TMessageKind kind)>;
 void SetMessageBoxFunc(TMessageBoxFunc func);
-void ShowMessageBox(const QString& text, const QString& title);
+void ShowMessageBox(const QString& text, const QString& title,
+                    TMessageKind kind = TMessageKind::Plain);
 
 // Translation of the messages above. The translation layer sits on top of this library, so it
 // hands its function in at start-up; until then the English text is used.

@@ -1,8 +1,11 @@
 #include "main_form.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -84,6 +87,15 @@ void TForm1::BuildForm() {
   connect(tsOptions, &TOptionsPage::alwaysOnTopChanged, this, &TForm1::ApplyStayOnTop);
   connect(tsOptions, &TOptionsPage::reqBufLenChanged, tsMonitor, &TMonitorPage::ApplyReqBufLen);
   ConnectLanguageChooser(tsMonitor->cbbLang);
+  // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
+  const auto cyclePages = [this](int step) {
+    const int count = PageControl1->count();
+    PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
+  };
+  auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+  connect(nextPage, &QShortcut::activated, this, [cyclePages] { cyclePages(1); });
+  auto* previousPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+  connect(previousPage, &QShortcut::activated, this, [cyclePages] { cyclePages(-1); });
   // The grid gets its final width only after the window's layout has run.
   tsMonitor->URLGrid->installEventFilter(this);
 }
@@ -100,8 +112,17 @@ void TForm1::FormCreate() {
   tsOptions->LoadClientSettings();
 
   if (GUIConf.Width != 0 && GUIConf.Height != 0) {
-    move(GUIConf.Left, GUIConf.Top);
-    resize(GUIConf.Width, GUIConf.Height);
+    // A file from another machine, or a screen since unplugged, must not leave the window
+    // huge or out of sight.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect fitted = FitStoredGeometry(
+        QRect(GUIConf.Left, GUIConf.Top, GUIConf.Width, GUIConf.Height), screens,
+        primary != nullptr ? primary->availableGeometry() : QRect(),
+        QSize(kMinWindowWidth, kMinWindowHeight));
+    move(fitted.topLeft());
+    resize(fitted.size());
   }
   if (GUIConf.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   if (GUIConf.OnTop) ApplyStayOnTop(true);
@@ -181,7 +202,13 @@ void TForm1::ApplyMinimumSize() {
                  std::max(0, kMinWindowHeight - frame.height()));
 }
 
-void TForm1::FormShow() { FillLanguageChooser(tsMonitor->cbbLang); }
+// The first show only: showing the window again (after a restore, or a change of the stay-on-top
+// style) must not put back the running language over the user's pick for the next start.
+void TForm1::FormShow() {
+  if (FShown) return;
+  FShown = true;
+  FillLanguageChooser(tsMonitor->cbbLang);
+}
 
 void TForm1::PollTick() {
   PollTimer->stop();

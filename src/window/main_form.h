@@ -51,4 +51,5 @@ class TForm1 : public QMainWindow {
   void ApplyMinimumSize();  // WMGetMinMaxInfo
 
   std::unique_ptr<TSocThreadCommands> FLinkCommands;
+  bool FShown = false;
 };

@@ -5,9 +5,16 @@
 
 #include "localization/gnugettext.h"
 
-void ShowMessageDialog(const QString& text, const QString& title) {
-  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.button(QMessageBox::Ok)->setText(TranslateResourceString("OK"));
-  box.exec();
+std::unique_ptr<QMessageBox> MakeMessageDialog(const QString& text, const QString& title,
+                                               TMessageKind kind) {
+  const QMessageBox::Icon icon =
+      kind == TMessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon;
+  auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->button(QMessageBox::Ok)->setText(TranslateResourceString("OK"));
+  return box;
+}
+
+void ShowMessageDialog(const QString& text, const QString& title, TMessageKind kind) {
+  MakeMessageDialog(text, title, kind)->exec();
 }

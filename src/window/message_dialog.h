@@ -2,5 +2,15 @@
 // The program's message box: what ShowMessageBox shows once the application is running.
 #include <QString>
 
-// A modal box with the text as plain text, the title, and one translated OK button.
-void ShowMessageDialog(const QString& text, const QString& title);
+#include <memory>
+
+#include "utils/utils.h"
+
+class QMessageBox;
+
+// The box: the text as plain text, the title, the icon of its kind, one translated OK button.
+std::unique_ptr<QMessageBox> MakeMessageDialog(const QString& text, const QString& title,
+                                               TMessageKind kind);
+
+// Shows that box and waits until the user closes it.
+void ShowMessageDialog(const QString& text, const QString& title, TMessageKind kind);

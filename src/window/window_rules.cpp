@@ -1,5 +1,7 @@
 #include "window_rules.h"
 
+#include <algorithm>
+
 #include "localization/gnugettext.h"
 #include "utils/utils.h"
 
@@ -53,4 +55,29 @@ TStatusTexts StatusBarTexts(bool connected, bool statReceived, const TServerStat
     texts[4] = Translate("no connection") + kTail;
   }
   return texts;
+}
+
+QRect FitStoredGeometry(const QRect& stored, const QList<QRect>& screens, const QRect& primary,
+                        const QSize& minimum) {
+  const auto overlap = [&stored](const QRect& screen) {
+    const QRect common = stored.intersected(screen);
+    return common.isEmpty() ? 0LL : static_cast<long long>(common.width()) * common.height();
+  };
+  QRect home = primary;
+  long long best = 0;
+  for (const QRect& screen : screens) {
+    if (overlap(screen) > best) {
+      best = overlap(screen);
+      home = screen;
+    }
+  }
+  QRect fitted = stored;
+  if (home.isValid()) {
+    fitted.setWidth(std::min(fitted.width(), home.width()));
+    fitted.setHeight(std::min(fitted.height(), home.height()));
+  }
+  fitted.setWidth(std::max(fitted.width(), minimum.width()));
+  fitted.setHeight(std::max(fitted.height(), minimum.height()));
+  if (best == 0 && primary.isValid()) fitted.moveTopLeft(primary.topLeft());
+  return fitted;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Decisions of the main window that depend only on state: what a poll tick asks for, the status
 // bar texts and the caption.
+#include <QList>
 #include <QLocale>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -48,3 +50,10 @@ using TStatusTexts = std::array<QString, kStatusPanelCount>;
 TStatusTexts StatusBarTexts(bool connected, bool statReceived, const TServerStat& stat,
                             const QString& serverAddr, std::uint16_t guiPort,
                             const QLocale& locale = QLocale());
+
+// The stored window rectangle made fit for the screens there are now: no larger than the screen
+// it lands on (the one it overlaps most, else the primary one), never smaller than minimum, and
+// back on the primary screen when it lies entirely off every screen. Rectangles are the screens'
+// available areas.
+QRect FitStoredGeometry(const QRect& stored, const QList<QRect>& screens, const QRect& primary,
+                        const QSize& minimum);

@@ -62,7 +62,8 @@ class LanguageChooser : public testing::Test {
   QComboBox FBox;
 };
 
-const TShownMessage kRestartMessage{kRestartEnglish, "Information"};
+// An information box: it carries the information icon.
+const TShownMessage kRestartMessage{kRestartEnglish, "Information", TMessageKind::Information};
 
 TEST_F(LanguageChooser, ShowingFillsTheNamesAndSelectsTheLanguageInUse) {
   Start();
@@ -110,7 +111,7 @@ TEST_F(LanguageChooser, NewPickIsStoredAndAnnouncedOnceInTheLanguageInUse) {
   GetGlobalLanguageManager()->SetCurrentCode(QStringLiteral("ru"));
   Pick(0);
   EXPECT_EQ(Std(GUIConf.Lang), "en");
-  EXPECT_EQ(Shown(), (std::vector<TShownMessage>{{kRestartRussian, "Информация"}}));
+  EXPECT_EQ(Shown(), (std::vector<TShownMessage>{{kRestartRussian, "Информация", TMessageKind::Information}}));
 }
 
 TEST_F(LanguageChooser, PickingTheLanguageInUseDoesNothing) {

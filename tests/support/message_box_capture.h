@@ -12,6 +12,7 @@
 struct TShownMessage {
   QString Text;
   QString Title;
+  TMessageKind Kind = TMessageKind::Plain;
   friend bool operator==(const TShownMessage&, const TShownMessage&) = default;
 };
 
@@ -19,8 +20,8 @@ class TMessageBoxCapture {
  public:
   // onShow runs while the "box" is up, as a modal dialog would run while the user reads it.
   explicit TMessageBoxCapture(std::function<void()> onShow = {}) : FOnShow(std::move(onShow)) {
-    SetMessageBoxFunc([this](const QString& text, const QString& title) {
-      Shown.push_back({text, title});
+    SetMessageBoxFunc([this](const QString& text, const QString& title, TMessageKind kind) {
+      Shown.push_back({text, title, kind});
       if (FOnShow) FOnShow();
     });
   }
@@ -37,5 +38,6 @@ class TMessageBoxCapture {
 };
 
 inline void PrintTo(const TShownMessage& m, std::ostream* os) {
-  *os << "{" << m.Text.toStdString() << " | " << m.Title.toStdString() << "}";
+  *os << "{" << m.Text.toStdString() << " | " << m.Title.toStdString()
+      << (m.Kind == TMessageKind::Information ? " | information" : "") << "}";
 }

@@ -1,5 +1,3 @@
-#include "utils/utils.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -8,6 +6,9 @@
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "message_box_capture.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -169,37 +170,27 @@ TEST(FormatByteCount, GroupsEvenWhereTheLocaleOmitsSeparatorsByDefault) {
 
 // ---------------------------------------------------------------- checks with a message box
 
-struct TShown {
-  QString Text;
-  QString Title;
-};
-
 class CheckTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetMessageBoxFunc([this](const QString& text, const QString& title) { FShown.push_back({text, title}); });
-  }
-  void TearDown() override {
-    SetMessageBoxFunc(nullptr);
-    SetUtilsTranslator(nullptr);
-  }
+  void TearDown() override { SetUtilsTranslator(nullptr); }
 
   // Runs one check and verifies that a message box appears exactly for a rejection.
   void Expect(bool (*check)(const QString&, const QString&), const QString& field, const QString& text,
               bool accepted, const QString& message) {
-    FShown.clear();
+    FBoxes.Shown.clear();
     const std::string shownText = '"' + text.left(60).toStdString() + "\" (" + std::to_string(text.size()) + ")";
     EXPECT_EQ(check(field, text), accepted) << shownText;
     if (accepted) {
-      EXPECT_TRUE(FShown.empty()) << shownText;
+      EXPECT_TRUE(FBoxes.Shown.empty()) << shownText;
     } else {
-      ASSERT_EQ(FShown.size(), 1u) << shownText;
-      EXPECT_EQ(FShown[0].Text, message);
-      EXPECT_EQ(FShown[0].Title, "Incorrect value");
+      ASSERT_EQ(FBoxes.Shown.size(), 1u) << shownText;
+      EXPECT_EQ(FBoxes.Shown[0].Text, message);
+      EXPECT_EQ(FBoxes.Shown[0].Title, "Incorrect value");
+      EXPECT_EQ(FBoxes.Shown[0].Kind, TMessageKind::Plain);  // the box shows no icon
     }
   }
 
-  std::vector<TShown> FShown;
+  TMessageBoxCapture FBoxes;
 };
 
 struct TAcceptCase {
@@ -277,12 +268,29 @@ TEST_F(CheckTest, Path) {
       {"C:\\" + tooLong + "\\x", false},  // backslash separates too
       {"/tmp/" + tooLongInBytes, false},
       {withNul, false},
-      {withNul.left(6) + QChar(u'\0'), true},  // a NUL at the end is trimmed away
       {nearMax, true},
       {nearMax + "b", false},  // PATH_MAX bytes with the terminating NUL
       {QString("/tmp/") + QChar(0xD800), false},  // lone surrogate
   };
   for (const auto& c : cases) Expect(CheckPath, field, c.Text, c.Accepted, message);
+}
+
+// A path reaches the server in the wire's code page: one that would arrive changed is refused
+// with a message of its own.
+TEST_F(CheckTest, PathThatTheWireCannotCarry) {
+  const QString field = "Tile cache path:";
+  const QString message =
+      "The path for \"Tile cache path:\" holds characters that cannot be sent to Vantorix.";
+  const std::vector<TAcceptCase> cases = {
+      {QString::fromUtf8("/data/缓存/tiles"), false},
+      {QString::fromUtf8("/home/andré/cache"), false},
+      {QString("/tmp/a") + QChar(u'\0'), false},  // the box's text goes out untrimmed: as "?"
+      {QString::fromUtf8("/кэш/тайлы/Ёж"), true},
+      {QString::fromUtf8("C:\\Кэш\\tiles №1"), true},
+      {"  /tmp/cache\t", true},
+  };
+  for (const auto& c : cases) Expect(CheckPath, field, c.Text, c.Accepted, message);
+  for (const auto& c : cases) EXPECT_EQ(CanTravelOnWire(c.Text), c.Accepted) << c.Text.toStdString();
 }
 
 TEST(IsValidPath, DoesNotTrim) {
@@ -302,16 +310,16 @@ TEST_F(CheckTest, MessagesAndTitleGoThroughTheInstalledTranslator) {
     if (s == "Incorrect Path value for \"%s\".") return "Путь «%s» неверен.";
     return "?" + s;
   });
-  FShown.clear();
+  FBoxes.Shown.clear();
   EXPECT_FALSE(CheckPath("Путь:", QString("a") + QChar(u'\0') + "b"));
-  ASSERT_EQ(FShown.size(), 1u);
-  EXPECT_EQ(FShown[0].Text, "Путь «Путь:» неверен.");
-  EXPECT_EQ(FShown[0].Title, "Неверное значение");
+  ASSERT_EQ(FBoxes.Shown.size(), 1u);
+  EXPECT_EQ(FBoxes.Shown[0].Text, "Путь «Путь:» неверен.");
+  EXPECT_EQ(FBoxes.Shown[0].Title, "Неверное значение");
 
-  FShown.clear();
+  FBoxes.Shown.clear();
   EXPECT_FALSE(CheckIP("IP:", "x"));
-  ASSERT_EQ(FShown.size(), 1u);
-  EXPECT_EQ(FShown[0].Text, "?Incorrect IP adress value for \"IP:\".");
+  ASSERT_EQ(FBoxes.Shown.size(), 1u);
+  EXPECT_EQ(FBoxes.Shown[0].Text, "?Incorrect IP adress value for \"IP:\".");
 }
 
 TEST(ShowMessageBox, WithoutAnInstalledFunctionWritesTitleAndTextToStderr) {

@@ -11,7 +11,8 @@
 
 inline constexpr std::size_t kLinkBufferSize = 32768;
 inline constexpr std::int32_t kMaxEventPayload = 16 * 1024 * 1024;  // larger is a broken stream
-inline constexpr std::size_t kMaxEventName = 256;
+// Names are short words, but an unknown event of any sane length is skipped, not a broken stream.
+inline constexpr std::size_t kMaxEventName = 64 * 1024;
 
 // Writes the frame of one command into buffer (grown when the frame does not fit, never
 // truncated) and returns the number of bytes written.
