@@ -5,7 +5,8 @@
 //   - resident memory per row once the list is full (whole growth / rows, and the growth
 //     between 10 % of the bound and the bound / the rows added in between);
 //   - the worst lateness of a 1 s timer that runs on the main thread meanwhile.
-// Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--sim PATH]
+// Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--url-length N] [--sim PATH]
+// (--url-length makes every URL that long: the flood of huge URLs.)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -66,10 +67,10 @@ struct TFigures {
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
-                       long long events) {
+                       long long events, long long urlLength) {
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   sim.start(path, {"--port", "0", "--port-file", portFile, "--flood", QString::number(events),
-                   "--rate", "0"});
+                   "--rate", "0", "--url-length", QString::number(urlLength)});
   if (!sim.waitForStarted(5000)) return 0;
   QElapsedTimer waited;
   waited.start();
@@ -84,14 +85,14 @@ std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFi
   return 0;
 }
 
-TFigures Flood(const QString& simPath, int bound, long long events) {
+TFigures Flood(const QString& simPath, int bound, long long events, long long urlLength) {
   TFigures f;
   f.bound = bound;
   GUIConf.ReqBufLen = bound;
 
   QTemporaryDir dir;
   QProcess sim;
-  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), events);
+  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), events, urlLength);
   if (port == 0) {
     std::fprintf(stderr, "vantorix-sim did not start (%s)\n", qPrintable(simPath));
     return f;
@@ -192,6 +193,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
 
   long long events = 300000;
+  long long urlLength = 0;
   std::vector<int> bounds = {5000, 100000};
   QString simPath = QStringLiteral(VV_SIM_PATH);
   const QStringList args = QApplication::arguments();
@@ -201,6 +203,8 @@ int main(int argc, char* argv[]) {
     } else if (args[i] == "--bounds") {
       bounds.clear();
       for (const QString& b : args[i + 1].split(',')) bounds.push_back(b.toInt());
+    } else if (args[i] == "--url-length") {
+      urlLength = args[i + 1].toLongLong();
     } else if (args[i] == "--sim") {
       simPath = args[i + 1];
     }
@@ -208,7 +212,7 @@ int main(int argc, char* argv[]) {
 
   bool ok = true;
   for (const int bound : bounds) {
-    const TFigures f = Flood(simPath, bound, events);
+    const TFigures f = Flood(simPath, bound, events, urlLength);
     auto rate = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
     std::printf("bound %d: %lld of %lld events applied%s\n", f.bound, f.applied, events,
                 f.complete ? "" : " (INCOMPLETE)");

@@ -15,6 +15,7 @@
 
 #include "config/config.h"
 #include "config/settings_file.h"
+#include "utils/utils.h"
 #include "settings_sandbox.h"
 
 namespace {
@@ -338,6 +339,59 @@ TEST_F(ConfigTest, HugeFile_NotReadAndNotReplaced) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(ReadFile(GUIConfFilePath()), huge);
+}
+
+// People keep notes and old sections in the file: one well past 64 KiB is ours all the same.
+TEST_F(ConfigTest, LargeFileWithOurSectionFirstIsRead) {
+  QByteArray text = "[gui]\nServerAddr=10.0.0.9\n[notes]\n";
+  while (text.size() < 300 * 1024) text += "Line=a note that somebody keeps here\n";
+  EXPECT_EQ(LoadText(text).ServerAddr, "10.0.0.9");
+  EXPECT_FALSE(ReportGUIConfLoadProblem());
+  GUIConf.ServerAddr = "10.0.0.10";
+  EXPECT_TRUE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  const QByteArray saved = ReadFile(GUIConfFilePath());
+  EXPECT_TRUE(saved.contains("ServerAddr=10.0.0.10"));
+  EXPECT_TRUE(saved.contains(text.mid(text.indexOf("[notes]"))));  // every note kept
+}
+
+// A file that is refused is reported once the language is in use, in that language.
+TEST_F(ConfigTest, RefusedFileIsReportedInTheLanguageInUse) {
+  QByteArray huge = "[gui]\nServerAddr=10.0.0.1\n";
+  huge += QByteArray(kMaxSettingsFileSize + 1 - huge.size(), ';');
+  ExpectSameConf(LoadText(huge), TGUIConf());
+  SetUtilsTranslator([](const char* english) -> QString {
+    const QString text = QString::fromUtf8(english);
+    if (text == "settings not read from %1: %2") return QString::fromUtf8("не прочитано из %1: %2");
+    if (text == "larger than %1 bytes") return QString::fromUtf8("больше %1 байт");
+    return text;
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportGUIConfLoadProblem());
+  SetUtilsTranslator(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vantoview: не прочитано из options/Vantoview.ini: больше 4194304 байт\n");
+
+  LoadText("[gui]\n");
+  EXPECT_FALSE(ReportGUIConfLoadProblem());  // the next load read its file
+}
+
+// Saving over a read-only file keeps it read-only, for root as well.
+TEST_F(ConfigTest, SaveKeepsTheFilesMode) {
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  ASSERT_EQ(::chmod(GUIConfFilePath().toUtf8().constData(), 0444), 0);
+  GUIConf.ServerAddr = "10.0.0.2";
+  testing::internal::CaptureStderr();
+  const bool saved = SaveGUIConfTo(GUIConf, GUIConfFilePath());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(saved, ::geteuid() == 0);  // only root may replace a file it cannot write
+  struct stat st {};
+  ASSERT_EQ(::stat(GUIConfFilePath().toUtf8().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  ASSERT_EQ(::chmod(GUIConfFilePath().toUtf8().constData(), 0640), 0);
+  GUIConf.ServerAddr = "10.0.0.3";
+  ASSERT_TRUE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
+  ASSERT_EQ(::stat(GUIConfFilePath().toUtf8().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(ConfigTest, FileAtTheBoundIsStillRead) {

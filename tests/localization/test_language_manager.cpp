@@ -95,6 +95,28 @@ TEST_F(LanguageManager, StoredLanguageAlreadyInUseChangesNothing) {
   EXPECT_EQ(Monitor(), "Монитор");
 }
 
+// LANG names exactly the language of the only catalog, a flat one: the list holds its code at
+// once, and the file must serve it all the same.
+TEST_F(LanguageManager, FlatCatalogOfTheStartingLanguageServesIt) {
+  Flat("ru.mo", kRussian);
+  Start("ru.UTF-8");
+  EXPECT_EQ(Std(GetLanguage()), "ru");
+  EXPECT_EQ(Monitor(), "Монитор");
+  FManager->SetCurrentCode(QStringLiteral("ru"));  // lang=ru stored: nothing changes
+  EXPECT_EQ(Monitor(), "Монитор");
+}
+
+// gettext's own layout spells the country upper-case; the code is shown and kept lower-case,
+// while libintl is asked for the folder as it is spelt.
+TEST_F(LanguageManager, CatalogFolderWithCapitalsIsUsed) {
+  InDirectory("pt_BR", {{"Monitor", "Monitorar"}});
+  Start("en_US.UTF-8");
+  EXPECT_EQ(Codes(), (QStringList{"en", "pt_br"}));
+  FManager->SetCurrentCode(QStringLiteral("pt_br"));
+  EXPECT_EQ(Std(FManager->GetCurrentCode()), "pt_br");
+  EXPECT_EQ(Monitor(), "Monitorar");
+}
+
 TEST_F(LanguageManager, DirectoryCatalogIsServedWithoutAFileBinding) {
   InDirectory("de", kGerman);
   Start("de_DE.UTF-8");

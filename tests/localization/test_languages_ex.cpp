@@ -1,8 +1,12 @@
 // The locale table: codes to locales and back, English names, stable identifiers.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <set>
 
+#include "catalog_files.h"
+#include "localization/gnugettext.h"
 #include "localization/languages_ex.h"
 
 namespace {
@@ -73,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SystemLanguages, UnknownIdentifier) {
   EXPECT_EQ(Table().GetCodeByLocaleId(0), kUnknown);
   EXPECT_EQ(Table().GetNameByLocaleId(0), kUnknown);
+}
+
+// "<unknown>" is a resource string: it comes from the resource-string domains, not from the
+// program's own text domain.
+TEST_F(SystemLanguages, UnknownIsTranslatedAsAResourceString) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteCatalog(dir.filePath(QStringLiteral("ru/LC_MESSAGES/toolkit.mo")),
+               {{"<unknown>", "<неизвестно>"}});
+  ResetTranslationLayer();
+  BindDomainToDirectory(QStringLiteral("toolkit"), dir.path());
+  RegisterResourceStringDomain(QStringLiteral("toolkit"));
+  SetLanguage(QStringLiteral("ru"));
+  EXPECT_EQ(Std(Table().GetCodeByLocaleId(0)), "<неизвестно>");
+  EXPECT_EQ(Std(Table().GetNameByLocaleId(0)), "<неизвестно>");
+  ResetTranslationLayer();
 }
 
 // A table of our own, to show what the order of the locales decides.

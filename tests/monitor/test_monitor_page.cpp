@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include "link_recorder.h"
 #include "monitor/clipboard.h"
 #include "monitor/monitor_page.h"
+#include "monitor/url_grid_delegate.h"
 #include "monitor/url_list_model.h"
 #include "settings_sandbox.h"
 #include "url_events.h"
@@ -131,6 +133,47 @@ TEST_F(MonitorPageTest, BuiltAsDesigned) {
   EXPECT_EQ(FPage->lblLang->buddy(), FPage->cbbLang);
   EXPECT_TRUE(FPage->cbbLang->isEditable());
   EXPECT_EQ(FPage->cbbLang->count(), 0);
+}
+
+// The grid, then the language box, then the three buttons; Tab leaves the grid.
+TEST_F(MonitorPageTest, TabOrderFollowsTheLayout) {
+  QApplication::setActiveWindow(FPage.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FPage.get()));
+  FGrid->setFocus(Qt::TabFocusReason);
+  // Start and Pause are one exclusive pair: one Tab stop, the arrow keys move between them.
+  const QList<QWidget*> order = {FPage->cbbLang, FPage->sbUrlStart, FPage->sbURLClear};
+  for (QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+  }
+  FPage->sbUrlStart->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(FPage->sbUrlStart, Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), FPage->sbURLPause);
+}
+
+// A screen reader's toggle action, a key, the mouse and the program each send the command once.
+TEST_F(MonitorPageTest, EveryWayOfPressingPauseAndStartSendsOnce) {
+  const auto toggle = [](QWidget* button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  toggle(FPage->sbURLPause);
+  EXPECT_TRUE(FPage->sbURLPause->isChecked());
+  EXPECT_EQ(FLink.Take(), QStringList{"STOP_MONITOR"});
+  toggle(FPage->sbUrlStart);
+  EXPECT_TRUE(FPage->sbUrlStart->isChecked());
+  EXPECT_EQ(FLink.Take(), QStringList{"START_MONITOR"});
+
+  FPage->sbURLPause->setFocus();
+  QTest::keyClick(FPage->sbURLPause, Qt::Key_Space);
+  EXPECT_EQ(FLink.Take(), QStringList{"STOP_MONITOR"});
+  QTest::mouseClick(FPage->sbUrlStart, Qt::LeftButton);
+  EXPECT_EQ(FLink.Take(), QStringList{"START_MONITOR"});
+  FPage->sbUrlStart->click();  // already down: pressed again all the same
+  FPage->sbURLPause->click();
+  EXPECT_EQ(FLink.Take(), (QStringList{"START_MONITOR", "STOP_MONITOR"}));
 }
 
 TEST_F(MonitorPageTest, SetHintOptionsSetsTheCheckMarks) {
@@ -366,6 +409,20 @@ TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
   EXPECT_EQ(background(0), QColor(166, 202, 240));
   EXPECT_EQ(background(1), QColor(236, 255, 242));
   EXPECT_EQ(background(2), QColor(255, 255, 236));
+}
+
+// A cell shapes only what can show: the start of a left-aligned text, the end of a right-aligned
+// one, a few hundred characters at most.
+TEST(ShownPart, CutsWhatCannotShow) {
+  const QString longText = QString(70000, u'x') + "END";
+  const QString left = ShownPart(longText, Qt::AlignLeft, 600, 6);
+  EXPECT_LE(left.size(), 600 / 2 + 2);
+  EXPECT_TRUE(longText.startsWith(left));
+  const QString right = ShownPart(longText, Qt::AlignRight, 60, 6);
+  EXPECT_TRUE(right.endsWith("END"));
+  EXPECT_LE(right.size(), 60 / 2 + 2);
+  EXPECT_EQ(ShownPart("short", Qt::AlignLeft, 600, 6), "short");
+  EXPECT_FALSE(ShownPart(longText, Qt::AlignLeft, 600, 0).isEmpty());  // no width known
 }
 
 }  // namespace

@@ -359,4 +359,39 @@ TEST_F(UrlListModelTest, MatchesThePlainRulesOverRandomTraffic) {
   }
 }
 
+// A URL of megabytes is kept cut at a bound, visibly and with its whole length, and a list of
+// such rows is bounded by bytes before the row bound is reached.
+TEST_F(UrlListModelTest, HugeTextsAreKeptCutAndTheListIsBoundedByBytes) {
+  const std::string huge(3 * 1024 * 1024, 'u');
+  Apply(StartEvent(1, "http://t/" + huge));
+  const QString url = FModel.CellText(0, TModel::colUrl);
+  EXPECT_LT(static_cast<std::size_t>(url.size()), kMaxKeptTextBytes + 64);
+  EXPECT_TRUE(url.startsWith("http://t/uuu"));
+  EXPECT_TRUE(url.endsWith(QStringLiteral(" \u2026 [cut: %1 bytes]").arg(huge.size() + 9)))
+      << url.right(40).toStdString();
+  Apply(FinishEvent(1, 200, 0, huge, 1, 0, "/c/" + huge));
+  EXPECT_LT(FModel.Info(0)->FilePath.size(), url.size() + 64);
+  EXPECT_LT(FModel.CellText(0, TModel::colResponse).size(), url.size() + 64);
+  EXPECT_LE(FModel.HintText(0, true, true).size(), 2 * TModel::kMaxHintChars + 3);
+
+  // Each row now holds about 3 × 128 KiB of text: far fewer rows than the bound fit the budget.
+  for (int id = 2; id < 1200; ++id) {
+    Apply(StartEvent(id, huge), 100000);
+    Apply(FinishEvent(id, 200, 0, huge, 1, 0, huge), 100000);
+  }
+  const int rows = FModel.rowCount();
+  EXPECT_LT(rows, 1198);
+  EXPECT_GT(rows, 500);
+  EXPECT_EQ(FModel.Info(rows - 1)->Id, 1199);  // the oldest went, the newest stayed
+  EXPECT_EQ(FSelected, rows - 1);              // and the last row is still followed
+}
+
+TEST(KeptText, CutsAtACharacterBoundary) {
+  std::string text(kMaxKeptTextBytes - 1, 'a');
+  text += "\xd0\x96\xd0\x96";  // "ЖЖ" across the cut
+  const QString kept = KeptText(text, QStringLiteral("|%1"));
+  EXPECT_EQ(kept, QString(kMaxKeptTextBytes - 1, u'a') + QStringLiteral("|%1").arg(text.size()));
+  EXPECT_EQ(KeptText("short", QStringLiteral("|%1")), "short");
+}
+
 }  // namespace

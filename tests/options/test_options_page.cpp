@@ -1,6 +1,7 @@
 // The Options page offscreen: its controls, and what the user's keys and clicks send and store.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,6 +91,7 @@ TEST_F(OptionsPage, ControlsAsDesigned) {
   for (TMaskedEdit* box : {FPage->edtServerGUIPort, FPage->edtServerPort, FPage->edtGUIPort}) {
     EXPECT_EQ(box->MaskedText(), "     ") << box->objectName().toStdString();
     EXPECT_EQ(box->maxLength(), 5);
+    EXPECT_EQ(box->inputMask(), "00000");  // five optional digits, the blank stands for none
   }
 
   const struct {
@@ -418,6 +420,57 @@ TEST_F(OptionsPage, ListLengthBoxReportsEveryExit) {
   EXPECT_EQ(spy.at(1).at(0).toInt(), 100);  // no number: the least bound
   EXPECT_EQ(GUIConf.ReqBufLen, 100);
   EXPECT_EQ(FPage->edtOptReqBufLen->text(), "x 99");  // the box keeps what was typed
+}
+
+// The window's tick disables the server group after every reconnect and "OK": a box being typed
+// in loses the focus then, but the user has not left it.
+TEST_F(OptionsPage, DisablingTheGroupUnderTheUsersHandsChecksAndSendsNothing) {
+  Start();
+  FPage->edtTileCachePath->setFocus(Qt::MouseFocusReason);
+  FPage->edtTileCachePath->end(false);
+  QTest::keyClicks(FPage->edtTileCachePath, "/half");
+  FPage->SetServerGroupEnabled(false);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+  EXPECT_EQ(FPage->edtTileCachePath->text(), "/var/cache/tiles/half");
+
+  FPage->SetServerGroupEnabled(true);
+  FPage->edtTileCachePath->setFocus(Qt::MouseFocusReason);
+  Leave();  // now the user leaves it
+  EXPECT_EQ(FLink.Take(), QStringList{"SET_TEXT_OPTION OPT_TILE_PATH \"/var/cache/tiles/half\""});
+
+  Type(FPage->edtServerPort, "80");
+  FPage->SetServerGroupEnabled(false);
+  EXPECT_TRUE(FBoxes.Shown.empty());  // no box opened from inside the tick
+  EXPECT_EQ(FPage->edtServerPort->MaskedText(), "80   ");
+  FPage->SetServerGroupEnabled(true);
+  FPage->edtServerPort->setFocus(Qt::MouseFocusReason);
+  Leave();
+  EXPECT_EQ(FBoxes.Take(), std::vector<TShownMessage>{kBadServerPort});
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+}
+
+// A screen reader's toggle action, a key, the mouse and the program each send once; filling
+// from OPTIONS sends nothing.
+TEST_F(OptionsPage, EveryWayOfTogglingACheckBoxSendsOnce) {
+  Start();  // test tiles on
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(FPage->chbTestTiles);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(FPage->chbTestTiles->isChecked());
+  EXPECT_EQ(FLink.Take(), QStringList{"SET_CHECK_OPTION OPT_TESTTILES 0"});
+  FPage->chbTestTiles->setFocus();
+  QTest::keyClick(FPage->chbTestTiles, Qt::Key_Space);
+  EXPECT_EQ(FLink.Take(), QStringList{"SET_CHECK_OPTION OPT_TESTTILES 1"});
+  Click(FPage->chbTestTiles);
+  EXPECT_EQ(FLink.Take(), QStringList{"SET_CHECK_OPTION OPT_TESTTILES 0"});
+  FPage->chbTestTiles->click();
+  EXPECT_EQ(FLink.Take(), QStringList{"SET_CHECK_OPTION OPT_TESTTILES 1"});
+  TServerConfig off = SampleConfig();
+  off.TestTiles = 0;
+  FPage->HandleOptions(nullptr, &off);
+  EXPECT_FALSE(FPage->chbTestTiles->isChecked());
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 }  // namespace

@@ -333,6 +333,27 @@ TEST(EventSplitter, FramesThatCannotBeFramesAreProtocolErrors) {
   }
 }
 
+// Unknown events are skipped whatever their names; a long name is no broken stream, and the
+// event after it arrives.
+TEST(EventSplitter, LongUnknownNamesAreSkippedAndTheNextEventArrives) {
+  for (std::size_t length : {std::size_t{256}, std::size_t{300}, std::size_t{10000}}) {
+    const std::string name(length, 'Q');
+    const TBytes version = Frame("VERSION", TBytesBuilder().Text("1.0").Text("b").Take());
+    const TBytes stream = Concat({Frame(name, TBytes{7}), version});
+    for (std::size_t piece : {stream.size(), std::size_t{100}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(length) + " in pieces of " + std::to_string(piece));
+      TEventSplitter splitter;
+      TCollector sink;
+      for (std::size_t at = 0; at < stream.size(); at += piece)
+        ASSERT_EQ(splitter.Feed(stream.data() + at, std::min(piece, stream.size() - at), sink),
+                  TSplitStatus::Ok);
+      ASSERT_EQ(sink.Seen.size(), 2u);
+      EXPECT_EQ(sink.Seen[0].Name, name);
+      EXPECT_EQ(sink.Seen[1].Name, "VERSION");
+    }
+  }
+}
+
 TEST(EventSplitter, LimitsThemselvesAreAccepted) {
   // The longest name, and a declared size of exactly the limit (only the header is sent).
   const std::string longName(kMaxEventName - 1, 'N');

@@ -1,20 +1,35 @@
 // The real main window, offscreen, with its settings in a temporary working directory.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
-#include "window/main_form.h"
 #include "config/config.h"
+#include "monitor/grid_columns.h"
+#include "monitor/monitor_page.h"
+#include "monitor/url_list_model.h"
+#include "options/options_page.h"
+#include "server_link/soc_thread.h"
 #include "settings_sandbox.h"
 #include "sim_process.h"
 #include "wait_until.h"
-#include "server_link/soc_thread.h"
+#include "window/main_form.h"
+#include "window/message_dialog.h"
 
 namespace {
 
@@ -123,6 +138,134 @@ TEST_F(MainFormTest, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
   EXPECT_TRUE(sim.WaitForLogCount("GET_VERSION", versions + 1, 8000));
   EXPECT_TRUE(sim.WaitForLogCount("GET_OPTIONS", options + 1, 8000));
   EXPECT_TRUE(WaitUntil([&] { return ServerGroup()->isEnabled(); }, 8000));
+}
+
+// A stored size from a larger screen, or a place on a screen since unplugged, must not leave the
+// window huge or out of sight.
+TEST_F(MainFormTest, StoredGeometryIsFittedToTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  GUIConf.Width = 100000;
+  GUIConf.Height = 100000;
+  Form().show();
+  EXPECT_LE(Form().width(), screen.width());
+  EXPECT_LE(Form().height(), screen.height());
+  ExpectMinimumOuterSize(Form());
+
+  FForm.reset();
+  GUIConf.Width = 900;
+  GUIConf.Height = 700;
+  GUIConf.Left = screen.right() + 5000;
+  GUIConf.Top = -8000;
+  Form().show();
+  EXPECT_EQ(Form().size(), QSize(900, 700));
+  EXPECT_TRUE(screen.intersects(Form().frameGeometry())) << Form().pos().x() << "," << Form().pos().y();
+}
+
+// The lines of the window that connect its parts, each through the real window.
+
+TEST_F(MainFormTest, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  Form().show();
+  ASSERT_TRUE(WaitUntil([&] { return ServerGroup()->isEnabled(); }));
+  Form().tsOptions->trMaxZoom->setValue(5);
+  EXPECT_TRUE(sim.WaitForLogLine(QStringLiteral("SET_TEXT_OPTION OPT_MAXZOOM \"5\""), kWaitMs));
+  const QStringList commands = sim.CommandLines();
+  const qsizetype zoom = commands.indexOf(QStringLiteral("SET_TEXT_OPTION OPT_MAXZOOM \"5\""));
+  ASSERT_GT(zoom, 0);
+  EXPECT_EQ(commands[zoom - 1], "SET_CHECK_OPTION OPT_ANYVER 1");
+}
+
+TEST_F(MainFormTest, ABoundTypedOnTheOptionsPageReachesTheList) {
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  for (int id = 0; id < 300; ++id) {
+    TUrlData data;
+    data.Id = id;
+    data.Url = "http://t/" + std::to_string(id);
+    Form().HandleUrlData(nullptr, &data);
+  }
+  ASSERT_EQ(Form().tsMonitor->Model()->rowCount(), 300);
+  Form().PageControl1->setCurrentWidget(Form().tsOptions);
+  QLineEdit* box = Form().tsOptions->edtOptReqBufLen;
+  box->setFocus(Qt::MouseFocusReason);
+  box->setText(QStringLiteral("150"));
+  Form().tsOptions->chbAlwaysOnTop->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(GUIConf.ReqBufLen, 150);
+  EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), 149);
+}
+
+TEST_F(MainFormTest, StayOnTopAndMaximizedSetThroughTheWindowAreStored) {
+  LoadGUIConf();
+  GUIConf.GUIPort = 1;
+  Form().show();
+  Form().PageControl1->setCurrentWidget(Form().tsOptions);
+  Form().tsOptions->chbAlwaysOnTop->click();
+  EXPECT_TRUE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  Form().showMaximized();
+  QCoreApplication::processEvents();
+  FForm.reset();
+  SaveGUIConf();
+  QFile file(GUIConfFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QLatin1String("OnTop=1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QLatin1String("Maximized=1"))) << text.toStdString();
+}
+
+TEST_F(MainFormTest, AResizeGivesTheUrlColumnTheFreeWidth) {
+  Form().show();
+  Form().resize(1200, 700);
+  QCoreApplication::processEvents();
+  const QTableView* grid = Form().tsMonitor->URLGrid;
+  QList<int> widths;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << grid->columnWidth(c);
+  const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  EXPECT_EQ(grid->columnWidth(TUrlListModel::colUrl),
+            UrlColumnWidth(grid->width(), widths, TUrlListModel::colUrl, scrollBar));
+  EXPECT_GT(grid->columnWidth(TUrlListModel::colUrl), 282 + 300);  // it grew with the window
+}
+
+// Ctrl+Tab switches pages wherever the focus is; Tab leaves the grid.
+TEST_F(MainFormTest, KeyboardLeavesTheGridAndSwitchesPages) {
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  QTableView* grid = Form().tsMonitor->URLGrid;
+  grid->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(grid, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Form().tsMonitor->cbbLang));
+  grid->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Form().PageControl1->currentWidget(), Form().tsOptions);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Form().PageControl1->currentWidget(), Form().tsMonitor);
+}
+
+// The whole window against a flood of requests: the list takes them, the tick goes on.
+TEST_F(MainFormTest, KeepsUpWithAFlood) {
+  TSimProcess sim({"--flood", "60000", "--rate", "0"});
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  Form().show();
+  // Every event: the flood's starts and finishes.
+  EXPECT_TRUE(WaitUntil([&] { return Form().LinkThread->Counters().EventsReceived >= 60000; },
+                        60000));
+  EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), GUIConf.ReqBufLen - 1);
+  EXPECT_TRUE(WaitUntil([&] { return Panel(0).startsWith("D: "); }));
+  EXPECT_TRUE(Form().windowTitle().startsWith("Vantorix "));
+}
+
+// The restart note is an information box; the check messages carry no icon.
+TEST(MessageDialog, IconFollowsTheKindAndTextStaysPlain) {
+  const auto info = MakeMessageDialog("<b>x</b>", "Information", TMessageKind::Information);
+  EXPECT_EQ(info->icon(), QMessageBox::Information);
+  EXPECT_EQ(info->textFormat(), Qt::PlainText);
+  const auto plain = MakeMessageDialog("x", "Incorrect value", TMessageKind::Plain);
+  EXPECT_EQ(plain->icon(), QMessageBox::NoIcon);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "config/config.h"
 #include "localization/gnugettext.h"
 #include "localization/global_language_manager.h"
+#include "message_box_capture.h"
+#include "options/options_page.h"
 #include "settings_sandbox.h"
 
 namespace {
@@ -121,6 +123,32 @@ TEST_F(WindowLanguage, StoredLanguageWithoutCatalogLeavesTheStartingOne) {
   EXPECT_EQ(Std(GetLanguage()), "<unknown>");
   for (const auto& text : kTexts) EXPECT_EQ(Std(text.Read(form)), text.English) << text.What;
   EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 0);
+}
+
+// Showing the window again (after a restore, or a change of the stay-on-top style) keeps what
+// the user picked for the next start in the box.
+TEST_F(WindowLanguage, ShowingTheWindowAgainKeepsThePick) {
+  TForm1& form = Start(nullptr);
+  TMessageBoxCapture boxes;
+  QComboBox* box = form.tsMonitor->cbbLang;
+  ASSERT_EQ(box->currentIndex(), 1);
+  box->setCurrentIndex(0);
+  emit box->activated(0);
+  ASSERT_EQ(Std(GUIConf.Lang), "en");
+  form.hide();
+  form.show();
+  EXPECT_EQ(box->currentIndex(), 0);
+  form.tsOptions->chbAlwaysOnTop->click();  // re-shows the window with the new style
+  EXPECT_EQ(box->currentIndex(), 0);
+  EXPECT_EQ(boxes.Take().size(), 1u);  // the restart note, once
+}
+
+// The box has its design width at least, beside a right-aligned caption.
+TEST_F(WindowLanguage, LanguageBoxKeepsItsWidth) {
+  TForm1& form = Start(nullptr);
+  EXPECT_GE(form.tsMonitor->cbbLang->width(), 212);
+  EXPECT_EQ(form.tsMonitor->cbbLang->minimumWidth(), 212);
+  EXPECT_TRUE(form.tsMonitor->lblLang->alignment().testFlag(Qt::AlignRight));
 }
 
 }  // namespace

@@ -79,3 +79,34 @@ TEST(StatusBar, CountersAreSummedAndFormatted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screens are available areas; the minimum is the window's least size.
+TEST(StoredGeometry, FitsTheScreenItLandsOn) {
+  const QRect left(0, 0, 1920, 1080);
+  const QRect right(1920, 0, 1280, 1024);
+  const QList<QRect> two = {left, right};
+  const QSize minimum(766, 544);
+  const struct TCase {
+    const char* What;
+    QRect Stored;
+    QRect Fitted;
+  } cases[] = {
+      {"fits as it is", QRect(100, 50, 900, 700), QRect(100, 50, 900, 700)},
+      {"too big for its screen", QRect(10, 10, 100000, 100000), QRect(10, 10, 1920, 1080)},
+      {"mostly on the smaller screen", QRect(2000, 0, 3000, 3000), QRect(2000, 0, 1280, 1024)},
+      {"below the minimum", QRect(10, 10, 100, 100), QRect(10, 10, 766, 544)},
+      {"off every screen", QRect(9000, -5000, 800, 600), QRect(0, 0, 800, 600)},
+      {"half off stays where it is", QRect(-400, 100, 800, 600), QRect(-400, 100, 800, 600)},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FitStoredGeometry(c.Stored, two, left, minimum), c.Fitted) << c.What;
+}
+
+TEST(StoredGeometry, WithoutScreensOnlyTheMinimumHolds) {
+  EXPECT_EQ(FitStoredGeometry(QRect(5, 5, 10, 10000), {}, QRect(), QSize(766, 544)),
+            QRect(5, 5, 766, 10000));
+}
+
+}  // namespace

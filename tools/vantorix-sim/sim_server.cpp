@@ -36,7 +36,9 @@ SimServer::Clock::duration Seconds(double s) {
 }  // namespace
 
 SimServer::SimServer(const SimOptions& options, SimLog& log)
-    : options_(options), log_(log), traffic_(options.seed) {}
+    : options_(options), log_(log), traffic_(options.seed) {
+  traffic_.SetUrlLength(options.urlLength);
+}
 
 SimServer::~SimServer() {
   if (clientFd_ >= 0) ::close(clientFd_);

@@ -145,6 +145,7 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
     file = JoinPath(settings.FileCachePath, res.file);
     size = Uniform(res.minBytes, res.maxBytes);
   }
+  if (url.size() < urlLength_) url += "#" + std::string(urlLength_ - url.size() - 1, 'p');
   f.Url = Utf8ToCp1251(url);
   f.Aux1 = static_cast<std::int32_t>(p.kind);
   f.Aux2 = static_cast<std::int32_t>(Uniform(1, 64));  // the HTTP client's connection

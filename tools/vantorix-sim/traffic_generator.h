@@ -17,6 +17,9 @@ class TrafficGenerator {
 
   explicit TrafficGenerator(std::uint64_t seed);
 
+  // Every URL from now on is padded to this length (0: as generated), for tests of huge URLs.
+  void SetUrlLength(std::size_t length) { urlLength_ = length; }
+
   // The next report: the finish of a request that is due, otherwise the start of a new one.
   // In a burst, a request finishes once a few others have started, whatever its time.
   UrlReport Next(Clock::time_point now, const ServerSettings& settings, bool burst);
@@ -44,6 +47,7 @@ class TrafficGenerator {
   std::int32_t nextId_ = 1;
   std::multimap<Clock::time_point, Pending> inFlight_;
   TrafficCounters counters_;
+  std::size_t urlLength_ = 0;
 };
 
 }  // namespace sim
