@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <array>
 #include <cstdio>
+#include <utility>
 
 #include "utils/utils_translate.h"
 
@@ -23,6 +25,17 @@ QString UrlWin() { return QStringLiteral("urlwin"); }
 constexpr int kMaxColumns = 15;
 
 QString ColumnKey(qsizetype number) { return QStringLiteral("Column%1").arg(number); }
+
+// The monitor's switches and their keys in "gui", in the order they are written.
+std::array<std::pair<const char*, bool*>, 7> MonitorSwitches(TGUIConf& conf) {
+  return {{{"ShowRunning", &conf.ShowRunning},
+           {"ShowReady", &conf.ShowReady},
+           {"ShowError", &conf.ShowError},
+           {"FromNet", &conf.FromNet},
+           {"FromCache", &conf.FromCache},
+           {"FromBoth", &conf.FromBoth},
+           {"DetailsPane", &conf.DetailsPane}}};
+}
 
 void ReportNotSaved(const QString& path, const QString& why) {
   const QString text = Translate("settings not saved to %1: %2").arg(path, why);
@@ -82,6 +95,10 @@ TGUIConf LoadGUIConfFrom(const QString& path) {
     conf.ColumnWidths.append(width);
   }
   conf.Lang = ini.ReadString(Gui(), QStringLiteral("lang"), defaults.Lang).toLower();
+  conf.Filter = ini.ReadString(Gui(), QStringLiteral("Filter"), defaults.Filter);
+  for (auto [key, flag] : MonitorSwitches(conf))
+    *flag = ini.ReadBool(Gui(), QLatin1String(key), *flag);
+  conf.DetailsWidth = ini.ReadInteger(Gui(), QStringLiteral("DetailsWidth"), defaults.DetailsWidth);
   return conf;
 }
 
@@ -111,6 +128,23 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
     ini.WriteInteger(UrlWin(), ColumnKey(i + 1), conf.ColumnWidths[i]);
   }
   ini.WriteString(Gui(), QStringLiteral("lang"), conf.Lang);
+  // The monitor's own keys go into the file once they differ from their defaults: a file from
+  // before them stays as it was while they are not used.
+  const TGUIConf defaults;
+  const auto used = [&ini](const char* key, bool differs) {
+    return differs || ini.ReadValue(Gui(), QLatin1String(key)).has_value();
+  };
+  if (used("Filter", conf.Filter != defaults.Filter))
+    ini.WriteString(Gui(), QStringLiteral("Filter"), conf.Filter);
+  TGUIConf copy = conf;
+  TGUIConf plain;
+  const auto switches = MonitorSwitches(copy);
+  const auto plainSwitches = MonitorSwitches(plain);
+  for (std::size_t i = 0; i < switches.size(); ++i)
+    if (used(switches[i].first, *switches[i].second != *plainSwitches[i].second))
+      ini.WriteBool(Gui(), QLatin1String(switches[i].first), *switches[i].second);
+  if (used("DetailsWidth", conf.DetailsWidth != defaults.DetailsWidth))
+    ini.WriteInteger(Gui(), QStringLiteral("DetailsWidth"), conf.DetailsWidth);
 
   const QByteArray bytes = ini.ToBytes();
   if (bytes == read.Data) return true;  // already on disk as it is

@@ -19,6 +19,16 @@ struct TGUIConf {
   QList<std::int32_t> ColumnWidths;
   std::int32_t ReqBufLen = 5000;
   QString Lang = QStringLiteral("ru");
+  // The monitor's filter and quick toggles, and its details pane.
+  QString Filter;
+  bool ShowRunning = false;
+  bool ShowReady = false;
+  bool ShowError = false;
+  bool FromNet = false;
+  bool FromCache = false;
+  bool FromBoth = false;
+  bool DetailsPane = false;
+  std::int32_t DetailsWidth = 0;  // 0: the pane's own width
 };
 
 extern TGUIConf GUIConf;

@@ -10,8 +10,12 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
 #include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
@@ -24,40 +28,29 @@
 
 #include "clipboard.h"
 #include "config/config.h"
+#include "details_pane.h"
+#include "filter_bar.h"
 #include "grid_columns.h"
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 #include "server_link/link_commands_interface.h"
 #include "url_grid_delegate.h"
+#include "url_grid_view.h"
 #include "url_list_model.h"
 
 namespace {
 
 constexpr int kRowHeight = 16;
 constexpr int kLanguageBoxWidth = 212;
+constexpr int kCountRefreshMs = 100;  // the count follows a flood ten times a second
 
-// A grid whose selection always holds one whole row: a Ctrl-click or Ctrl+Space must not leave
-// it without one.
-class TUrlGridView : public QTableView {
- public:
-  using QTableView::QTableView;
-
- protected:
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                       const QEvent* event) const override {
-    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
-    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-      flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
-    return flags;
-  }
-};
-
-QToolButton* MakeButton(QWidget* parent, const char* name, const QString& hint, const QString& icon,
-                        QSize size) {
+// The accessible name is the button's caption; its hint adds the key that does the same.
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint, const QString& icon, QSize size) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(hint);
-  button->setAccessibleName(hint);
+  button->setAccessibleName(caption);
   button->setIcon(QIcon(icon));
   button->setIconSize(QSize(16, 16));
   button->setFixedSize(size);
@@ -70,9 +63,30 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   InitResources();
   setObjectName(QStringLiteral("tsMonitor"));
   FModel = new TUrlListModel(this);
+  FilterBar = new TFilterBar(this);
   BuildGrid();
   BuildButtons();
   BuildMenu();
+  connect(FilterBar, &TFilterBar::filterChanged, this, &TMonitorPage::ApplyFilter);
+
+  pnlDetails = new TDetailsPane(this);
+  pnlDetails->setVisible(false);
+  splMonitor = new QSplitter(Qt::Horizontal, this);
+  splMonitor->setObjectName(QStringLiteral("splMonitor"));
+  splMonitor->setChildrenCollapsible(false);
+  splMonitor->addWidget(URLGrid);
+  splMonitor->addWidget(pnlDetails);
+  splMonitor->setStretchFactor(0, 1);
+  splMonitor->setStretchFactor(1, 0);
+
+  lblListCount = new QLabel(this);
+  lblListCount->setObjectName(QStringLiteral("lblListCount"));
+  lblListCount->setTextFormat(Qt::PlainText);
+  lblListCount->setAccessibleName(N_("List count"));
+  FCountTimer = new QTimer(this);
+  FCountTimer->setSingleShot(true);
+  FCountTimer->setInterval(kCountRefreshMs);
+  connect(FCountTimer, &QTimer::timeout, this, &TMonitorPage::UpdateListCount);
 
   lblLang = new QLabel(N_("Language:"), this);
   lblLang->setObjectName(QStringLiteral("lblLang"));
@@ -89,21 +103,56 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   bottom->addWidget(sbUrlStart);
   bottom->addWidget(sbURLPause);
   bottom->addWidget(sbURLClear);
-  bottom->addStretch(1);
+  bottom->addWidget(tbDetails);
+  bottom->addSpacing(8);
+  bottom->addWidget(lblListCount, 1);
   bottom->addWidget(lblLang);
   bottom->addWidget(cbbLang);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
-  layout->addWidget(URLGrid, 1);
+  layout->addWidget(FilterBar);
+  layout->addWidget(splMonitor, 1);
   layout->addLayout(bottom);
 
-  setTabOrder(URLGrid, cbbLang);
+  setTabOrder(FilterBar->tbFromBoth, URLGrid);
+  setTabOrder(URLGrid, pnlDetails);
+  setTabOrder(pnlDetails, cbbLang);
   setTabOrder(cbbLang, sbUrlStart);
   setTabOrder(sbUrlStart, sbURLPause);
   setTabOrder(sbURLPause, sbURLClear);
+  setTabOrder(sbURLClear, tbDetails);
 
+  BuildShortcuts();
+  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TMonitorPage::ShowDetails);
   SelectRow(0);  // at start the blank first row is the selected one
+  UpdateListCount();
+}
+
+void TMonitorPage::BuildShortcuts() {
+  // Within the page (the grid's own only where a key means something else elsewhere).
+  const auto shortcut = [this](QKeySequence keys, QWidget* scope, Qt::ShortcutContext context,
+                               auto handler) {
+    auto* s = new QShortcut(keys, scope, handler, context);
+    return s;
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, Qt::WidgetWithChildrenShortcut, [this] {
+    FilterBar->edtFilter->setFocus(Qt::ShortcutFocusReason);
+    FilterBar->edtFilter->selectAll();
+  });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this, Qt::WidgetWithChildrenShortcut,
+           [this] { sbURLClear->click(); });
+  shortcut(QKeySequence(Qt::Key_F3), this, Qt::WidgetWithChildrenShortcut,
+           [this] { tbDetails->toggle(); });
+  // Ctrl+C in the filter box copies its text as always; in the grid it copies the URL.
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_C), URLGrid, Qt::WidgetShortcut,
+           [this] { miCopyUrlClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), URLGrid, Qt::WidgetShortcut,
+           [this] { miCopyFilePathClick(); });
+  connect(URLGrid, &TUrlGridView::spacePressed, this, [this] {
+    (sbUrlStart->isChecked() ? sbURLPause : sbUrlStart)->click();
+  });
 }
 
 TMonitorPage::~TMonitorPage() = default;
@@ -155,12 +204,16 @@ void TMonitorPage::BuildGrid() {
 }
 
 void TMonitorPage::BuildButtons() {
-  sbUrlStart = MakeButton(this, "sbUrlStart", N_("Start"),
+  sbUrlStart = MakeButton(this, "sbUrlStart", N_("Start"), N_("Start (Space)"),
                           QStringLiteral(":/icons/monitor_start.svg"), QSize(25, 24));
-  sbURLPause = MakeButton(this, "sbURLPause", N_("Pause"),
+  sbURLPause = MakeButton(this, "sbURLPause", N_("Pause"), N_("Pause (Space)"),
                           QStringLiteral(":/icons/monitor_pause.svg"), QSize(25, 24));
-  sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"),
+  sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"), N_("Clear list (Ctrl+L)"),
                           QStringLiteral(":/icons/monitor_clear.svg"), QSize(24, 24));
+  tbDetails = MakeButton(this, "tbDetails", N_("Request details"), N_("Request details (F3)"),
+                         QStringLiteral(":/icons/details_pane.svg"), QSize(24, 24));
+  tbDetails->setCheckable(true);
+  connect(tbDetails, &QToolButton::toggled, this, &TMonitorPage::tbDetailsToggled);
   sbUrlStart->setCheckable(true);
   sbURLPause->setCheckable(true);
   StartPauseGroup = new QButtonGroup(this);
@@ -181,6 +234,11 @@ void TMonitorPage::BuildMenu() {
   miCopyUrl->setObjectName(QStringLiteral("miCopyUrl"));
   miCopyFilePath = pmMonitor->addAction(N_("Copy File Path"));
   miCopyFilePath->setObjectName(QStringLiteral("miCopyFilePath"));
+  // Shown in the menu; the grid's own shortcuts do the work.
+  miCopyUrl->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  miCopyUrl->setShortcutContext(Qt::WidgetShortcut);
+  miCopyFilePath->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  miCopyFilePath->setShortcutContext(Qt::WidgetShortcut);
   miCopyFilePath->setEnabled(false);
   pmMonitor->addSeparator();
   miShowUrlInHint = pmMonitor->addAction(N_("Show URL in hint"));
@@ -248,9 +306,105 @@ void TMonitorPage::ScheduleScrollToCurrent() {
       Qt::QueuedConnection);
 }
 
-void TMonitorPage::HandleUrlData(TSocThread* /*sender*/, const TUrlData* data) {
-  if (data == nullptr) return;
-  SelectRow(FModel->HandleUrlData(*data, SelectedRow(), GUIConf.ReqBufLen));
+void TMonitorPage::HandleUrlData(TSocThread* sender, const TUrlData* data) {
+  if (data != nullptr) HandleUrlDataBatch(sender, data, 1);
+}
+
+void TMonitorPage::HandleUrlDataBatch(TSocThread*, const TUrlData* events, std::size_t count) {
+  if (events == nullptr || count == 0) return;
+  SelectRow(FModel->HandleUrlDataBatch(events, count, SelectedRow(), GUIConf.ReqBufLen));
+  ScheduleListCount();
+}
+
+void TMonitorPage::ApplyFilter() {
+  SelectRow(FModel->SetFilter(FilterBar->Filter(), SelectedRow()));
+  FUrlHintRow = -1;  // rows now stand for other requests
+  UpdateListCount();
+  ShowDetails();
+}
+
+QString TMonitorPage::ListCountText() const {
+  const QLocale locale;
+  QString text = Translate("Showing %1 of %2")
+                     .arg(locale.toString(FModel->DataRowCount() == 1 && !FModel->Info(0)
+                                              ? 0
+                                              : FModel->DataRowCount()),
+                          locale.toString(FModel->RequestCount()));
+  if (FModel->PushedOut() > 0)
+    text += QStringLiteral(" \u00b7 ") +
+            Translate("%1 pushed out by the limit").arg(locale.toString(FModel->PushedOut()));
+  return text;
+}
+
+void TMonitorPage::ScheduleListCount() {
+  if (!FCountTimer->isActive()) FCountTimer->start();
+}
+
+void TMonitorPage::UpdateListCount() {
+  const QString text = ListCountText();
+  if (lblListCount->text() == text) return;
+  lblListCount->setText(text);
+  // Screen readers read a labelled label's description, not its text.
+  lblListCount->setAccessibleDescription(text);
+}
+
+void TMonitorPage::ShowDetails() {
+  if (!pnlDetails->isVisible()) return;
+  const int row = SelectedRow();
+  TUrlListModel::TRowFacts facts;
+  const TURLDataInfo* info = FModel->Info(row);
+  if (info == nullptr || !FModel->Facts(row, facts)) {
+    pnlDetails->ShowNothing();
+    return;
+  }
+  TRequestDetails details;
+  details.Number = facts.Number;
+  details.Time = FModel->CellText(row, TUrlListModel::colTime);
+  details.Url = FModel->CellText(row, TUrlListModel::colUrl);
+  details.State = FModel->CellText(row, TUrlListModel::colState);
+  details.Finished = info->Finished;
+  details.HttpCode = facts.HttpCode;
+  details.Response = info->Finished ? FModel->CellText(row, TUrlListModel::colResponse) : QString();
+  details.SocketError = facts.ErrorCode;
+  details.InetBytes = facts.InetBytes;
+  details.CacheBytes = facts.CacheBytes;
+  details.TotalBytes = facts.InetBytes + facts.CacheBytes;
+  details.FilePath = info->FilePath;
+  pnlDetails->ShowRequest(details);
+}
+
+void TMonitorPage::tbDetailsToggled(bool shown) {
+  pnlDetails->setVisible(shown);
+  if (shown) ShowDetails();
+}
+
+void TMonitorPage::LoadMonitorSettings() {
+  TFilterToggles toggles;
+  if (GUIConf.ShowRunning) toggles.States |= kShowRunning;
+  if (GUIConf.ShowReady) toggles.States |= kShowReady;
+  if (GUIConf.ShowError) toggles.States |= kShowError;
+  if (GUIConf.FromNet) toggles.Sources |= kFromNet;
+  if (GUIConf.FromCache) toggles.Sources |= kFromCache;
+  if (GUIConf.FromBoth) toggles.Sources |= kFromBoth;
+  FilterBar->SetFilter(GUIConf.Filter, toggles);
+  if (GUIConf.DetailsWidth > 0) {
+    const int total = std::max(splMonitor->width(), GUIConf.DetailsWidth + 200);
+    splMonitor->setSizes({total - GUIConf.DetailsWidth, GUIConf.DetailsWidth});
+  }
+  tbDetails->setChecked(GUIConf.DetailsPane);
+}
+
+void TMonitorPage::StoreMonitorSettings() const {
+  GUIConf.Filter = FilterBar->edtFilter->text();
+  const TFilterToggles toggles = FilterBar->Toggles();
+  GUIConf.ShowRunning = toggles.States & kShowRunning;
+  GUIConf.ShowReady = toggles.States & kShowReady;
+  GUIConf.ShowError = toggles.States & kShowError;
+  GUIConf.FromNet = toggles.Sources & kFromNet;
+  GUIConf.FromCache = toggles.Sources & kFromCache;
+  GUIConf.FromBoth = toggles.Sources & kFromBoth;
+  GUIConf.DetailsPane = tbDetails->isChecked();
+  if (pnlDetails->isVisible()) GUIConf.DetailsWidth = splMonitor->sizes().value(1);
 }
 
 void TMonitorPage::sbUrlStartClick() {
@@ -269,10 +423,12 @@ void TMonitorPage::sbURLClearClick() {
   SelectRow(FModel->ClearList());
   top->setUpdatesEnabled(updates);
   URLGrid->viewport()->update();
+  UpdateListCount();
 }
 
 void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
   SelectRow(FModel->TrimToBound(reqBufLen, SelectedRow()));
+  UpdateListCount();
 }
 
 void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {

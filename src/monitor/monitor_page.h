@@ -1,6 +1,7 @@
 #pragma once
-// The Monitor page: the live list of the server's requests, its three buttons, the right-click
-// menu, and the place of the language chooser.
+// The Monitor page: the live list of the server's requests, the filter bar above it, its
+// buttons and count below it, the details pane beside it, the right-click menu, and the place
+// of the language chooser.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -8,14 +9,20 @@
 #include <cstdint>
 #include <functional>
 
+#include "url_grid_view.h"
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTableView;
+class QTimer;
 class QToolButton;
 class ILinkCommands;
+class TDetailsPane;
+class TFilterBar;
 class TSocThread;
 class TUrlListModel;
 struct TUrlData;
@@ -35,6 +42,16 @@ class TMonitorPage : public QWidget {
 
   // The link's OnUrlData callback (main thread, the link waits meanwhile).
   void HandleUrlData(TSocThread* sender, const TUrlData* data);
+  // All the URL data of one hand-off, in order.
+  void HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count);
+  // The filter, the toggles and the details pane as the settings have them at start, and as
+  // they are to be stored at the end.
+  void LoadMonitorSettings();
+  void StoreMonitorSettings() const;
+  void ApplyFilter();
+  void tbDetailsToggled(bool shown);
+  // "Showing N of M", and what the bound pushed out.
+  QString ListCountText() const;
   void sbUrlStartClick();
   void sbURLPauseClick();
   void sbURLClearClick();
@@ -60,10 +77,15 @@ class TMonitorPage : public QWidget {
   // The grid's hint as plain text (shown with every character as it is).
   QString UrlHintText() const { return FHintText; }
 
-  QTableView* URLGrid = nullptr;
+  TFilterBar* FilterBar = nullptr;
+  TUrlGridView* URLGrid = nullptr;
+  QSplitter* splMonitor = nullptr;
+  TDetailsPane* pnlDetails = nullptr;
   QToolButton* sbUrlStart = nullptr;
   QToolButton* sbURLPause = nullptr;
   QToolButton* sbURLClear = nullptr;
+  QToolButton* tbDetails = nullptr;
+  QLabel* lblListCount = nullptr;
   QButtonGroup* StartPauseGroup = nullptr;
   QMenu* pmMonitor = nullptr;
   QAction* miCopyUrl = nullptr;
@@ -81,6 +103,10 @@ class TMonitorPage : public QWidget {
   void BuildGrid();
   void BuildButtons();
   void BuildMenu();
+  void BuildShortcuts();
+  void ScheduleListCount();
+  void UpdateListCount();
+  void ShowDetails();
   void OnEveryPress(QToolButton* button, std::function<void()> handler);
   void SelectRow(int row);
   void ScheduleScrollToCurrent();
@@ -92,6 +118,7 @@ class TMonitorPage : public QWidget {
   ILinkCommands* FLink;
   TUrlListModel* FModel = nullptr;
   bool FScrollPending = false;
+  QTimer* FCountTimer = nullptr;
   int FUrlHintRow = -1;  // row the hint was last built for; -1: none yet
   QString FHintText;
 };

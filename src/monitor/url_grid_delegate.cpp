@@ -1,6 +1,7 @@
 #include "url_grid_delegate.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -34,6 +35,26 @@ QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth
 TUrlGridDelegate::TUrlGridDelegate(const TUrlListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), FModel(model) {}
 
+const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QFont& font,
+                                              int cellWidth, Qt::Alignment alignment) const {
+  if (font.key() != FFontKey) {
+    FCache.clear();
+    FFontKey = font.key();
+  }
+  const std::uint64_t key =
+      FModel->RowKey(index.row()) * TUrlListModel::ColumnCount + static_cast<unsigned>(index.column());
+  auto found = FCache.find(key);
+  if (found != FCache.end() && found->CellWidth == cellWidth) return found->Text;
+  if (found == FCache.end() && FCache.size() >= kMaxCachedCells) FCache.clear();
+  const QFontMetrics metrics(font);
+  QStaticText text(ShownPart(FModel->CellText(index.row(), index.column()), alignment, cellWidth,
+                             metrics.averageCharWidth()));
+  text.setTextFormat(Qt::PlainText);  // server text, never markup
+  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  text.prepare(QTransform(), font);
+  return FCache.insert(key, {std::move(text), cellWidth})->Text;
+}
+
 void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   if (FModel->UrlClearing()) return;
@@ -41,16 +62,17 @@ void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const TRowColors colors = FModel->Colors(index.row(), selected);
   const QRect cell = option.rect;
   painter->fillRect(cell, colors.Background);
-  const QFontMetrics metrics(option.font);
   const auto alignment = FModel->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
-  const QString text = ShownPart(FModel->CellText(index.row(), index.column()), alignment,
-                                 cell.width(), metrics.averageCharWidth());
-  if (text.isEmpty()) return;
+  const QStaticText& text = CellText(index, option.font, cell.width(), alignment);
+  if (text.text().isEmpty()) return;
   painter->setFont(option.font);
   painter->setPen(colors.Text);
-  const QPoint at =
-      CellTextTopLeft(cell, alignment, metrics.horizontalAdvance(text), metrics.height());
-  DrawCellText(painter, cell.adjusted(0, 0, -2, 0), at, text);
+  const QFontMetrics metrics(option.font);
+  const QPoint at = CellTextTopLeft(cell, alignment, qCeil(text.size().width()), metrics.height());
+  painter->save();
+  painter->setClipRect(cell.adjusted(0, 0, -2, 0), Qt::IntersectClip);
+  painter->drawStaticText(at, text);
+  painter->restore();
 }
 
 TUrlGridHeader::TUrlGridHeader(const TUrlListModel* model, QWidget* parent)

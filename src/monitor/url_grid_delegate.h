@@ -1,20 +1,38 @@
 #pragma once
 // Painting of the monitor list: the data cells (TUrlGridDelegate) and the title row
 // (TUrlGridHeader). Nothing is painted while the list is being cleared.
+#include <QHash>
 #include <QHeaderView>
+#include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include <cstdint>
 
 class TUrlListModel;
 
+// Each cell's text is laid out once and kept while its row shows the same texts: a repaint
+// under heavy traffic then draws glyphs it already has instead of shaping every visible cell
+// again. Only recent cells are kept.
 class TUrlGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
+  static constexpr int kMaxCachedCells = 4096;
+
   TUrlGridDelegate(const TUrlListModel* model, QObject* parent = nullptr);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
  private:
+  struct TCachedText {
+    QStaticText Text;
+    int CellWidth = 0;
+  };
+  const QStaticText& CellText(const QModelIndex& index, const QFont& font, int cellWidth,
+                              Qt::Alignment alignment) const;
+
   const TUrlListModel* FModel;
+  mutable QHash<std::uint64_t, TCachedText> FCache;
+  mutable QString FFontKey;
 };
 
 class TUrlGridHeader : public QHeaderView {

@@ -23,13 +23,20 @@ QColor WindowColor() {
   return qGuiApp != nullptr ? QGuiApplication::palette().color(QPalette::Base) : QColor(Qt::white);
 }
 
+constexpr std::uint64_t kNoRow = UINT64_MAX;
+
 }  // namespace
 
 TUrlListModel::TUrlListModel(QObject* parent)
     : QAbstractTableModel(parent),
       FColors(MakeRowColorTable(WindowColor())),
       FClock([] { return QTime::currentTime(); }) {
-  FRows.emplace_back();
+  TUrlRow blank;
+  blank.Seq = FNextSeq++;
+  FRows.push_back(blank);
+  FPublishedFirst = blank.Seq;
+  FPublishedCount = 1;
+  FPublishedEnd = FNextSeq;
   SetUrlGridTitles();
 }
 
@@ -50,13 +57,14 @@ void TUrlListModel::SetUrlGridTitles() {
 
 void TUrlListModel::SetClock(std::function<QTime()> clock) { FClock = std::move(clock); }
 
-TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data) const {
+// ------------------------------------------------------------------ the rules, on the deque
+
+TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data, std::int32_t timeSecs) {
   TUrlRow row;
   row.HasInfo = true;
   row.Info.Id = data.Id;
   row.Number = FUrlRowCounter;
-  const QTime now = FClock();
-  row.TimeSecs = now.isValid() ? now.msecsSinceStartOfDay() / 1000 : 0;
+  row.TimeSecs = timeSecs;
   row.Url = KeptText(data.Url, FCutMark);
   return row;
 }
@@ -70,6 +78,8 @@ void TUrlListModel::ApplyFinished(TUrlRow& row, const TUrlData& data) {
   finished.Info.FilePath = KeptText(data.FilePath, FCutMark);
   finished.InetBytes = data.InetBytes;
   finished.CacheBytes = data.CacheBytes;
+  finished.HttpCode = data.HttpCode;
+  finished.ErrorCode = data.ErrorCode;
   finished.Response = ResponseText(data, FCutMark);
   ReplaceRow(row, std::move(finished));
 }
@@ -80,19 +90,25 @@ std::size_t TUrlListModel::TextBytes(const TUrlRow& row) {
 }
 
 void TUrlListModel::ReplaceRow(TUrlRow& row, TUrlRow with) {
+  with.Seq = row.Seq;
+  with.Version = row.Version + 1;
   FTextBytes -= TextBytes(row);
   FTextBytes += TextBytes(with);
   row = std::move(with);
+  Touch(row);
 }
 
-int TUrlListModel::TrimToTextBudget(int selected) {
-  if (FTextBytes <= kMaxTextBytes) return kKeepSelection;
-  std::size_t bytes = FTextBytes;
-  int drop = 0;
-  while (bytes > kMaxTextBytes && drop < DataRowCount() - 1) bytes -= TextBytes(FRows[drop++]);
-  if (drop == 0) return kKeepSelection;
-  RemoveOldest(drop);
-  return SelectionAfterRemoval(selected, DataRowCount());
+void TUrlListModel::Touch(const TUrlRow& row) {
+  FChangedLow = std::min(FChangedLow, row.Seq);
+  FChangedHigh = std::max(FChangedHigh, row.Seq);
+}
+
+void TUrlListModel::DropOldest(int count) {
+  for (int i = 0; i < count; ++i) {
+    FTextBytes -= TextBytes(FRows[i]);
+    if (FRows[i].HasInfo) ++FPushedOut;
+  }
+  FRows.erase(FRows.begin(), FRows.begin() + count);
 }
 
 int TUrlListModel::SelectionAfterRemoval(int selected, int rowCount) {
@@ -100,119 +116,338 @@ int TUrlListModel::SelectionAfterRemoval(int selected, int rowCount) {
   return selected < rowCount ? selected : rowCount - 1;
 }
 
-int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufLen) {
-  if (FUrlClearing) return kKeepSelection;
-  std::lock_guard<std::mutex> lock(FUrlGridLock);
-  const bool followLast = selected == LastRow();
-  int current = selected;  // the selection as the view will have it
-  bool moved = false;
-  auto select = [&](int row) {
-    if (row == kKeepSelection) return;
-    current = row;
-    moved = true;
-  };
+void TUrlListModel::TrimToTextBudget(TSelection& sel) {
+  if (FTextBytes <= FMaxTextBytes) return;
+  std::size_t bytes = FTextBytes;
+  int drop = 0;
+  const int rows = static_cast<int>(FRows.size());
+  while (bytes > FMaxTextBytes && drop < rows - 1) bytes -= TextBytes(FRows[drop++]);
+  if (drop == 0) return;
+  DropOldest(drop);
+  sel.Select(SelectionAfterRemoval(sel.Current, static_cast<int>(FRows.size())));
+}
+
+void TUrlListModel::ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int reqBufLen,
+                               TSelection& sel) {
+  const auto rows = [this] { return static_cast<int>(FRows.size()); };
+  const bool followLast = sel.Current == rows() - 1;
 
   if (!data.Finished && !FUrlFirstRowFree) {
     ++FUrlRowCounter;
-    if (DataRowCount() + 1 >= reqBufLen) {
+    TUrlRow row = StartedRow(data, timeSecs);
+    row.Seq = FNextSeq++;
+    FTextBytes += TextBytes(row);
+    if (rows() + 1 >= reqBufLen) {
       // At the bound the oldest row goes and the new one comes: every row shows the request
-      // after it, the row count stays, and so does the selected index; the view repaints, it
-      // does not have to move a hundred thousand rows of bookkeeping.
-      FTextBytes -= TextBytes(FRows.front());
-      FRows.pop_front();
-      FRows.push_back(StartedRow(data));
-      FTextBytes += TextBytes(FRows.back());
-      emit dataChanged(index(0, 0), index(LastRow(), ColumnCount - 1),
-                       {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
-      select(followLast ? LastRow() : SelectionAfterRemoval(current, DataRowCount()));
+      // after it, the row count stays, and so does the selected index.
+      DropOldest(1);
+      FRows.push_back(std::move(row));
+      sel.Select(followLast ? rows() - 1 : SelectionAfterRemoval(sel.Current, rows()));
     } else {
-      beginInsertRows(QModelIndex(), DataRowCount(), DataRowCount());
-      FRows.push_back(StartedRow(data));
-      FTextBytes += TextBytes(FRows.back());
-      endInsertRows();
-      if (followLast) select(LastRow());
+      FRows.push_back(std::move(row));
+      if (followLast) sel.Select(rows() - 1);
     }
-    select(TrimToTextBudget(current));
+    TrimToTextBudget(sel);
     FUrlFirstRowFree = false;
-    return moved ? current : kKeepSelection;
+    return;
   }
 
   if (!data.Finished) {
-    ReplaceRow(FRows.back(), StartedRow(data));
-    EmitRowChanged(LastRow());
-    if (followLast) select(LastRow());
+    ReplaceRow(FRows.back(), StartedRow(data, timeSecs));
+    if (followLast) sel.Select(rows() - 1);
   } else {
-    int row = LastRow();
+    int row = rows() - 1;
     while (row >= 0 && !(FRows[row].HasInfo && FRows[row].Info.Id == data.Id)) --row;
-    if (row < 0) return kKeepSelection;
+    if (row < 0) return;
     ApplyFinished(FRows[row], data);
-    EmitRowChanged(row);
   }
-  if (DataRowCount() >= reqBufLen) select(DeleteGridRow(0, current));
-  select(TrimToTextBudget(current));
+  if (rows() >= reqBufLen) {
+    // DeleteGridRow of the oldest row: the last one left is blanked instead.
+    if (rows() > 1) {
+      DropOldest(1);
+    } else {
+      if (FRows[0].HasInfo) ++FPushedOut;
+      ReplaceRow(FRows[0], TUrlRow());
+    }
+    sel.Select(SelectionAfterRemoval(sel.Current, rows()));
+  }
+  TrimToTextBudget(sel);
   FUrlFirstRowFree = false;
-  return moved ? current : kKeepSelection;
+}
+
+int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufLen) {
+  return HandleUrlDataBatch(&data, 1, selected, reqBufLen);
+}
+
+int TUrlListModel::HandleUrlDataBatch(const TUrlData* events, std::size_t count, int selected,
+                                      int reqBufLen) {
+  if (FUrlClearing || count == 0) return kKeepSelection;
+  std::lock_guard<std::mutex> lock(FUrlGridLock);
+  const QTime now = FClock();
+  const std::int32_t secs = now.isValid() ? now.msecsSinceStartOfDay() / 1000 : 0;
+  if (!FFilter.IsActive()) {
+    TSelection sel;
+    sel.Current = selected;
+    for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], secs, reqBufLen, sel);
+    return Publish(sel);
+  }
+  const TUrlRow* chosen = PublishedRow(selected);
+  // A view with no request selected follows what comes, as the blank first row does without a
+  // filter.
+  const bool followLast = chosen == nullptr || selected == LastRow();
+  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;  // before it moves
+  TSelection unused;
+  for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], secs, reqBufLen, unused);
+  return PublishFiltered(chosenSeq, followLast);
 }
 
 int TUrlListModel::DeleteGridRow(int row, int selected) {
-  if (row < 0 || row >= DataRowCount()) return kKeepSelection;
-  if (DataRowCount() > 1) {
-    beginRemoveRows(QModelIndex(), row, row);
-    FTextBytes -= TextBytes(FRows[row]);
-    FRows.erase(FRows.begin() + row);
-    endRemoveRows();
+  const TUrlRow* target = PublishedRow(row);
+  if (target == nullptr) return kKeepSelection;
+  const std::uint64_t chosen = PublishedRow(selected) ? PublishedRow(selected)->Seq : kNoRow;
+  const bool followLast = selected >= 0 && selected == LastRow();
+  const auto at = static_cast<int>(target->Seq - FirstSeq());
+  TSelection sel;
+  sel.Current = selected;
+  if (FRows.size() > 1 && at == 0) {
+    DropOldest(1);
+  } else if (FRows.size() > 1) {
+    // Only tests take a row out of the middle: the view is told afresh.
+    beginResetModel();
+    FTextBytes -= TextBytes(FRows[at]);
+    FRows.erase(FRows.begin() + at);
+    FChangedLow = UINT64_MAX;
+    FChangedHigh = 0;
+    if (FFilter.IsActive()) {
+      RebuildShown();
+    } else {
+      FPublishedFirst = FirstSeq();
+      FPublishedCount = FRows.size();
+    }
+    FPublishedEnd = EndSeq();
+    endResetModel();
+    return SelectionAfterRemoval(selected, DataRowCount());
   } else {
-    ReplaceRow(FRows[row], TUrlRow());
-    EmitRowChanged(row);
+    ReplaceRow(FRows[0], TUrlRow());
   }
-  return SelectionAfterRemoval(selected, DataRowCount());
+  if (FFilter.IsActive()) return PublishFiltered(chosen, followLast);
+  sel.Select(SelectionAfterRemoval(selected, static_cast<int>(FRows.size())));
+  return Publish(sel);
 }
 
 int TUrlListModel::ClearGrid() {
   // Same end as deleting the first data row until one is left and blanking that one, in one step.
-  if (DataRowCount() > 1) RemoveOldest(DataRowCount() - 1);
+  if (FRows.size() > 1) {
+    for (std::size_t i = 0; i + 1 < FRows.size(); ++i) FTextBytes -= TextBytes(FRows[i]);
+    FRows.erase(FRows.begin(), FRows.end() - 1);
+  }
   ReplaceRow(FRows.front(), TUrlRow());
-  EmitRowChanged(0);
-  return 0;
+  TSelection sel;
+  sel.Select(0);
+  if (FFilter.IsActive()) {
+    PublishFiltered(kNoRow, false);
+    return 0;
+  }
+  return Publish(sel);
 }
 
 int TUrlListModel::ClearList() {
   FUrlClearing = true;
   const int select = ClearGrid();
   FUrlFirstRowFree = true;
+  FPushedOut = 0;
   FUrlClearing = false;
   return select;
 }
 
 int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
   const int keep = std::max(reqBufLen - 1, 1);
-  const int drop = DataRowCount() - keep;
+  const int drop = static_cast<int>(FRows.size()) - keep;
   if (drop <= 0) return kKeepSelection;
-  RemoveOldest(drop);
-  return SelectionAfterRemoval(selected, DataRowCount());
+  const TUrlRow* chosen = PublishedRow(selected);
+  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;
+  const bool followLast = selected >= 0 && selected == LastRow();
+  DropOldest(drop);
+  if (FFilter.IsActive()) return PublishFiltered(chosenSeq, followLast);
+  TSelection sel;
+  sel.Current = selected;
+  sel.Select(SelectionAfterRemoval(selected, static_cast<int>(FRows.size())));
+  return Publish(sel);
 }
 
-void TUrlListModel::RemoveOldest(int count) {
-  beginRemoveRows(QModelIndex(), 0, count - 1);
-  for (int i = 0; i < count; ++i) FTextBytes -= TextBytes(FRows[i]);
-  FRows.erase(FRows.begin(), FRows.begin() + count);
-  endRemoveRows();
+// ------------------------------------------------------------------ what the view is told
+
+bool TUrlListModel::Shows(const TUrlRow& row) const {
+  if (!row.HasInfo) return false;
+  return FFilter.Matches({row.Url, row.Info.Finished, row.Info.IsError, row.HttpCode,
+                          row.InetBytes, row.CacheBytes});
 }
 
-void TUrlListModel::EmitRowChanged(int row) {
-  emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
+std::size_t TUrlListModel::PublishedCount() const {
+  return FFilter.IsActive() ? FShown.size() : FPublishedCount;
+}
+
+const TUrlListModel::TUrlRow* TUrlListModel::RowBySeq(std::uint64_t seq) const {
+  if (seq < FirstSeq() || seq >= EndSeq()) return nullptr;
+  return &FRows[static_cast<std::size_t>(seq - FirstSeq())];
+}
+
+const TUrlListModel::TUrlRow* TUrlListModel::PublishedRow(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= PublishedCount()) return nullptr;
+  return RowBySeq(FFilter.IsActive() ? FShown[static_cast<std::size_t>(row)]
+                                     : FPublishedFirst + static_cast<std::uint64_t>(row));
+}
+
+void TUrlListModel::EmitRowsChanged(int first, int last) {
+  if (first > last) return;
+  emit dataChanged(index(first, 0), index(last, ColumnCount - 1),
                    {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
+int TUrlListModel::Publish(const TSelection& sel) {
+  const std::uint64_t first = FirstSeq();
+  const std::uint64_t end = EndSeq();
+  const std::uint64_t oldEnd = FPublishedFirst + FPublishedCount;
+  const std::uint64_t removed = std::min(oldEnd, first) - std::min(FPublishedFirst, first);
+  const std::uint64_t appended = end - std::max(oldEnd, first);
+
+  if (removed > 0 && removed == appended) {
+    // As many went as came: the contents shift, the view's rows stay.
+    FPublishedFirst = first;
+    EmitRowsChanged(0, static_cast<int>(FPublishedCount) - 1);
+  } else {
+    if (removed > 0) {
+      beginRemoveRows(QModelIndex(), 0, static_cast<int>(removed) - 1);
+      FPublishedCount -= static_cast<std::size_t>(removed);
+      FPublishedFirst = FPublishedCount > 0 ? FPublishedFirst + removed : first;
+      endRemoveRows();
+    }
+    if (FPublishedCount == 0) FPublishedFirst = first;
+    // Rows changed in place among those the view already knew.
+    const std::uint64_t knownEnd = FPublishedFirst + FPublishedCount;
+    const std::uint64_t low = std::max(FChangedLow, FPublishedFirst);
+    const std::uint64_t high = std::min(FChangedHigh + 1, knownEnd);
+    if (low < high)
+      EmitRowsChanged(static_cast<int>(low - FPublishedFirst),
+                      static_cast<int>(high - 1 - FPublishedFirst));
+    if (appended > 0) {
+      const int at = static_cast<int>(FPublishedCount);
+      beginInsertRows(QModelIndex(), at, at + static_cast<int>(appended) - 1);
+      FPublishedCount += static_cast<std::size_t>(appended);
+      endInsertRows();
+    }
+  }
+  FChangedLow = UINT64_MAX;
+  FChangedHigh = 0;
+  FPublishedEnd = end;
+  return sel.Moved ? sel.Current : kKeepSelection;
+}
+
+int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
+  const std::uint64_t first = FirstSeq();
+  int gone = 0;
+  while (gone < static_cast<int>(FShown.size()) && FShown[gone] < first) ++gone;
+  if (gone > 0) {
+    beginRemoveRows(QModelIndex(), 0, gone - 1);
+    FShown.erase(FShown.begin(), FShown.begin() + gone);
+    endRemoveRows();
+  }
+
+  // Everything from the oldest change on is looked at again: the rows changed in place (a
+  // finish can make a row match, or no longer match) and the rows that came.
+  const std::uint64_t from = std::max(std::min(FChangedLow, FPublishedEnd), first);
+  if (from < EndSeq()) {
+    std::vector<std::uint64_t> fresh;
+    for (std::uint64_t seq = from; seq < EndSeq(); ++seq)
+      if (Shows(*RowBySeq(seq))) fresh.push_back(seq);
+    const auto tail = std::lower_bound(FShown.begin(), FShown.end(), from);
+    const auto at = static_cast<int>(tail - FShown.begin());
+    const auto known = static_cast<std::size_t>(FShown.end() - tail);
+    const bool kept = known <= fresh.size() && std::equal(tail, FShown.end(), fresh.begin());
+    if (kept) {
+      EmitRowsChanged(at, at + static_cast<int>(known) - 1);
+    } else if (known > 0) {
+      beginRemoveRows(QModelIndex(), at, at + static_cast<int>(known) - 1);
+      FShown.erase(tail, FShown.end());
+      endRemoveRows();
+    }
+    const std::size_t skip = kept ? known : 0;
+    if (fresh.size() > skip) {
+      const int start = static_cast<int>(FShown.size());
+      beginInsertRows(QModelIndex(), start, start + static_cast<int>(fresh.size() - skip) - 1);
+      FShown.insert(FShown.end(), fresh.begin() + static_cast<std::ptrdiff_t>(skip), fresh.end());
+      endInsertRows();
+    }
+  }
+  FChangedLow = UINT64_MAX;
+  FChangedHigh = 0;
+  FPublishedEnd = EndSeq();
+
+  if (FShown.empty()) return kKeepSelection;
+  if (followLast || selectedSeq == kNoRow) return followLast ? LastRow() : kKeepSelection;
+  const auto found = std::lower_bound(FShown.begin(), FShown.end(), selectedSeq);
+  return found == FShown.end() ? LastRow() : static_cast<int>(found - FShown.begin());
+}
+
+void TUrlListModel::RebuildShown() {
+  FShown.clear();
+  for (const TUrlRow& row : FRows)
+    if (Shows(row)) FShown.push_back(row.Seq);
+}
+
+int TUrlListModel::SetFilter(const TUrlFilter& filter, int selected) {
+  std::lock_guard<std::mutex> lock(FUrlGridLock);
+  const TUrlRow* chosen = PublishedRow(selected);
+  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;
+  const bool followLast = selected >= 0 && selected == LastRow();
+  beginResetModel();
+  FFilter = filter;
+  if (FFilter.IsActive()) {
+    RebuildShown();
+  } else {
+    FShown.clear();
+    FPublishedFirst = FirstSeq();
+    FPublishedCount = FRows.size();
+  }
+  FChangedLow = UINT64_MAX;
+  FChangedHigh = 0;
+  FPublishedEnd = EndSeq();
+  endResetModel();
+
+  if (DataRowCount() == 0) return kKeepSelection;
+  if (followLast || chosenSeq == kNoRow) return LastRow();
+  if (!FFilter.IsActive()) return static_cast<int>(std::max(chosenSeq, FirstSeq()) - FirstSeq());
+  const auto found = std::lower_bound(FShown.begin(), FShown.end(), chosenSeq);
+  return found == FShown.end() ? LastRow() : static_cast<int>(found - FShown.begin());
+}
+
+// ------------------------------------------------------------------ reading rows
+
 const TURLDataInfo* TUrlListModel::Info(int row) const {
-  if (row < 0 || row >= DataRowCount() || !FRows[row].HasInfo) return nullptr;
-  return &FRows[row].Info;
+  const TUrlRow* r = PublishedRow(row);
+  return r != nullptr && r->HasInfo ? &r->Info : nullptr;
+}
+
+bool TUrlListModel::Facts(int row, TRowFacts& facts) const {
+  const TUrlRow* r = PublishedRow(row);
+  if (r == nullptr || !r->HasInfo) return false;
+  facts = {r->Number, r->HttpCode, r->ErrorCode, r->InetBytes, r->CacheBytes};
+  return true;
+}
+
+std::uint64_t TUrlListModel::RowKey(int row) const {
+  const TUrlRow* r = PublishedRow(row);
+  return r == nullptr ? UINT64_MAX : (r->Seq << 8) | (r->Version & 0xFF);
+}
+
+int TUrlListModel::RequestCount() const {
+  return FRows.size() == 1 && !FRows.front().HasInfo ? 0 : static_cast<int>(FRows.size());
 }
 
 QString TUrlListModel::CellText(int row, int column) const {
-  if (row < 0 || row >= DataRowCount()) return QString();
-  const TUrlRow& r = FRows[row];
-  if (!r.HasInfo) return QString();
+  const TUrlRow* found = PublishedRow(row);
+  if (found == nullptr || !found->HasInfo) return QString();
+  const TUrlRow& r = *found;
   const bool finished = r.Info.Finished;
   switch (column) {
     case colNumber: return QString::number(r.Number);
@@ -245,7 +480,8 @@ QString TUrlListModel::HintText(int row, bool showUrl, bool showFilePath) const 
   QString text = showUrl ? shown(CellText(row, colUrl)) : QString();
   const TURLDataInfo* info = Info(row);
   if (showFilePath && info != nullptr && !info->FilePath.isEmpty())
-    text = text.isEmpty() ? shown(info->FilePath) : text + QLatin1Char('\n') + shown(info->FilePath);
+    text = text.isEmpty() ? shown(info->FilePath)
+                          : text + QLatin1Char('\n') + shown(info->FilePath);
   return text;
 }
 

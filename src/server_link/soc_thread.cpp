@@ -296,7 +296,7 @@ void TSocThread::TImpl::AddEvent(const TEventRec& event) {
   std::string* versions = TBatch::Slot(batch.Versions, batch.VersionCount, 2);
   targets.Version = &versions[0];
   targets.Version2 = &versions[1];
-  if (Q->OnUrlData) targets.UrlData = TBatch::Slot(batch.Urls, batch.UrlCount);
+  if (Q->OnUrlData || Q->OnUrlDataBatch) targets.UrlData = TBatch::Slot(batch.Urls, batch.UrlCount);
   if (Q->OnOptions) targets.Options = TBatch::Slot(batch.Options, batch.OptionsCount);
 
   switch (DecodeEvent(event, targets)) {
@@ -386,8 +386,21 @@ bool TSocThread::TImpl::Deliver() {
 void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* cancelled) {
   // After a callback the link may have been stopped (even deleted, by the callback itself).
   auto stopped = [cancelled] { return cancelled && cancelled->load(); };
-  for (const TStep& step : batch.Steps) {
+  for (std::size_t i = 0; i < batch.Steps.size(); ++i) {
+    const TStep& step = batch.Steps[i];
     if (stopped()) return;
+    if (step.Kind == TStepKind::UrlData && Q->OnUrlDataBatch) {
+      // The URL data that came one after another go out together; their records follow each
+      // other in the batch.
+      std::size_t count = 1;
+      while (i + count < batch.Steps.size() && batch.Steps[i + count].Kind == TStepKind::UrlData)
+        ++count;
+      Q->OnUrlDataBatch(Q, &batch.Urls[step.Index], count);
+      if (stopped()) return;
+      Q->MonitorStarted = true;
+      i += count - 1;
+      continue;
+    }
     switch (step.Kind) {
       case TStepKind::ResetSession: ResetSession(); break;
       case TStepKind::Stat:

@@ -26,6 +26,9 @@ class TSocThread : public QThread {
  public:
   using TVersionCallback = std::function<void(TSocThread* sender)>;
   using TUrlDataCallback = std::function<void(TSocThread* sender, const TUrlData* data)>;
+  // The URL data of one read that came one after another, in order.
+  using TUrlDataBatchCallback =
+      std::function<void(TSocThread* sender, const TUrlData* events, std::size_t count)>;
   using TOptionsCallback = std::function<void(TSocThread* sender, const TServerConfig* config)>;
 
   // Address and port are fixed here (the address is read as the settings page reads it, see
@@ -62,6 +65,7 @@ class TSocThread : public QThread {
   // Installed before start().
   TVersionCallback OnVersion;
   TUrlDataCallback OnUrlData;
+  TUrlDataBatchCallback OnUrlDataBatch;  // when set, takes the place of OnUrlData
   TOptionsCallback OnOptions;
 
  protected:

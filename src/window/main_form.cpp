@@ -130,9 +130,12 @@ void TForm1::FormCreate() {
   tsMonitor->ApplyStoredColumnWidths(GUIConf.ColumnWidths);
 
   tsMonitor->SetHintOptions(GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint);
+  tsMonitor->LoadMonitorSettings();
 
-  LinkThread->OnUrlData = [this](TSocThread* sender, const TUrlData* data) {
-    HandleUrlData(sender, data);
+  // The URL data of one read arrive together: the list takes them in one step.
+  LinkThread->OnUrlDataBatch = [this](TSocThread* sender, const TUrlData* events,
+                                      std::size_t count) {
+    HandleUrlDataBatch(sender, events, count);
   };
   LinkThread->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
     HandleOptions(sender, config);
@@ -166,6 +169,7 @@ void TForm1::FormDestroy() {
   GUIConf.Maximized = isMaximized();
   GUIConf.OnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   GUIConf.ColumnWidths = tsMonitor->StoredColumnWidths();
+  tsMonitor->StoreMonitorSettings();
 }
 
 void TForm1::ApplyStayOnTop(bool onTop) {
@@ -246,7 +250,11 @@ void TForm1::HandleVersion(TSocThread*) {
 }
 
 void TForm1::HandleUrlData(TSocThread* sender, const TUrlData* data) {
-  tsMonitor->HandleUrlData(sender, data);
+  if (data != nullptr) HandleUrlDataBatch(sender, data, 1);
+}
+
+void TForm1::HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count) {
+  tsMonitor->HandleUrlDataBatch(sender, events, count);
 }
 
 void TForm1::HandleOptions(TSocThread* sender, const TServerConfig* config) {

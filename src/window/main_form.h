@@ -34,6 +34,7 @@ class TForm1 : public QMainWindow {
   void UpdateStatusBar();
   void HandleVersion(TSocThread* sender);
   void HandleUrlData(TSocThread* sender, const TUrlData* data);
+  void HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count);
   void HandleOptions(TSocThread* sender, const TServerConfig* config);
 
  protected:

@@ -104,9 +104,13 @@ TEST_F(MonitorPageTest, BuiltAsDesigned) {
   EXPECT_EQ(FPage->sbUrlStart->size(), QSize(25, 24));
   EXPECT_EQ(FPage->sbURLPause->size(), QSize(25, 24));
   EXPECT_EQ(FPage->sbURLClear->size(), QSize(24, 24));
-  EXPECT_EQ(FPage->sbUrlStart->toolTip(), "Start");
-  EXPECT_EQ(FPage->sbURLPause->toolTip(), "Pause");
-  EXPECT_EQ(FPage->sbURLClear->toolTip(), "Clear list");
+  // The hints name the buttons and the keys that do the same.
+  EXPECT_EQ(FPage->sbUrlStart->accessibleName(), "Start");
+  EXPECT_EQ(FPage->sbURLPause->accessibleName(), "Pause");
+  EXPECT_EQ(FPage->sbURLClear->accessibleName(), "Clear list");
+  EXPECT_EQ(FPage->sbUrlStart->toolTip(), "Start (Space)");
+  EXPECT_EQ(FPage->sbURLPause->toolTip(), "Pause (Space)");
+  EXPECT_EQ(FPage->sbURLClear->toolTip(), "Clear list (Ctrl+L)");
   for (QToolButton* b : {FPage->sbUrlStart, FPage->sbURLPause, FPage->sbURLClear}) {
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->objectName().toStdString();
     EXPECT_FALSE(b->accessibleName().isEmpty());

@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -374,16 +377,19 @@ TEST_F(UrlListModelTest, HugeTextsAreKeptCutAndTheListIsBoundedByBytes) {
   EXPECT_LT(FModel.CellText(0, TModel::colResponse).size(), url.size() + 64);
   EXPECT_LE(FModel.HintText(0, true, true).size(), 2 * TModel::kMaxHintChars + 3);
 
-  // Each row now holds about 3 × 128 KiB of text: far fewer rows than the bound fit the budget.
-  for (int id = 2; id < 1200; ++id) {
+  // Each row now holds about 3 × 128 KiB of text: far fewer rows than the bound fit a budget of
+  // 8 MiB.
+  FModel.SetMaxTextBytes(8 * 1024 * 1024);
+  for (int id = 2; id < 60; ++id) {
     Apply(StartEvent(id, huge), 100000);
     Apply(FinishEvent(id, 200, 0, huge, 1, 0, huge), 100000);
   }
   const int rows = FModel.rowCount();
-  EXPECT_LT(rows, 1198);
-  EXPECT_GT(rows, 500);
-  EXPECT_EQ(FModel.Info(rows - 1)->Id, 1199);  // the oldest went, the newest stayed
-  EXPECT_EQ(FSelected, rows - 1);              // and the last row is still followed
+  EXPECT_LT(rows, 25);
+  EXPECT_GT(rows, 15);
+  EXPECT_EQ(FModel.Info(rows - 1)->Id, 59);  // the oldest went, the newest stayed
+  EXPECT_EQ(FSelected, rows - 1);            // and the last row is still followed
+  EXPECT_EQ(FModel.PushedOut(), 59 - rows);  // the budget pushed them out
 }
 
 TEST(KeptText, CutsAtACharacterBoundary) {
@@ -392,6 +398,150 @@ TEST(KeptText, CutsAtACharacterBoundary) {
   const QString kept = KeptText(text, QStringLiteral("|%1"));
   EXPECT_EQ(kept, QString(kMaxKeptTextBytes - 1, u'a') + QStringLiteral("|%1").arg(text.size()));
   EXPECT_EQ(KeptText("short", QStringLiteral("|%1")), "short");
+}
+
+// Batches change nothing in what the rules do: the same traffic, one event at a time and in
+// batches of any size, leaves the same rows and selection.
+TEST_F(UrlListModelTest, BatchesFollowTheRulesOfSingleEvents) {
+  for (int bound : {2, 5, 40}) {
+    SCOPED_TRACE(bound);
+    TUrlListModel single, batched;
+    QAbstractItemModelTester tester(&batched, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int singleSelected = 0, batchSelected = 0;
+    std::mt19937 rng(static_cast<unsigned>(bound) * 7u);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<TUrlData> events;
+      const int size = 1 + static_cast<int>(rng() % 9);
+      for (int k = 0; k < size; ++k) {
+        const int id = static_cast<int>(rng() % 6);
+        events.push_back(rng() % 2 ? FinishEvent(id, 200) : StartEvent(id));
+      }
+      if (rng() % 5 == 0) singleSelected = batchSelected = static_cast<int>(rng() % batched.rowCount());
+      for (const TUrlData& e : events) {
+        const int r = single.HandleUrlData(e, singleSelected, bound);
+        if (r != kKeep) singleSelected = r;
+      }
+      const int r = batched.HandleUrlDataBatch(events.data(), events.size(), batchSelected, bound);
+      if (r != kKeep) batchSelected = r;
+      ASSERT_EQ(batched.rowCount(), single.rowCount()) << round;
+      ASSERT_EQ(batchSelected, singleSelected) << round;
+      for (int row = 0; row < single.rowCount(); ++row)
+        for (int c : {int(TModel::colNumber), int(TModel::colState)})
+          ASSERT_EQ(batched.CellText(row, c), single.CellText(row, c)) << round << " " << row;
+    }
+  }
+}
+
+// With a filter the bound still counts every request; the view shows the matching ones in
+// order; a selected request stays selected while it is shown, and a selection on the last
+// shown row follows the newest match. Checked against a plain transcription of those rules.
+TEST_F(UrlListModelTest, FilteredListMatchesThePlainRulesOverRandomTraffic) {
+  for (const char* text : {"is:error", "is:running", "code:5xx -t/3"}) {
+    for (int bound : {4, 30}) {
+      SCOPED_TRACE(std::string(text) + " bound " + std::to_string(bound));
+      TUrlListModel list;
+      QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+      const TUrlFilter filter(QString::fromLatin1(text), {});
+      int selected = list.SetFilter(filter, 0);
+      TReferenceList ref;  // every row, by the unfiltered rules
+      std::map<long long, bool> failed;
+      std::mt19937 rng(static_cast<unsigned>(bound) + static_cast<unsigned>(std::strlen(text)));
+      const auto shown = [&] {
+        std::vector<long long> numbers;
+        for (const TReferenceList::TRow& row : ref.Rows) {
+          if (!row.Has) continue;
+          const bool error = row.Finished && failed[row.Number];
+          const bool match = std::string(text) == "is:running" ? !row.Finished
+                             : std::string(text) == "is:error"  ? error
+                                                                 : error && row.Id != 3;
+          if (match) numbers.push_back(row.Number);
+        }
+        return numbers;
+      };
+      long long selectedNumber = -1;  // none
+      for (int round = 0; round < 200; ++round) {
+        std::vector<long long> before = shown();
+        if (!before.empty() && rng() % 6 == 0) {  // the user clicks a shown row
+          selected = static_cast<int>(rng() % before.size());
+          selectedNumber = before[static_cast<std::size_t>(selected)];
+        }
+        const bool followLast =
+            before.empty() ? true : selectedNumber == before.back();
+        std::vector<TUrlData> events;
+        const int size = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < size; ++k) {
+          const int id = static_cast<int>(rng() % 5);
+          const bool finish = rng() % 2 == 0;
+          const bool error = rng() % 2 == 0;
+          events.push_back(finish ? FinishEvent(id, error ? 503 : 200) : StartEvent(id, "http://t/" + std::to_string(id)));
+          // The reference: the newest row of this id finishes.
+          if (finish) {
+            for (int r = int(ref.Rows.size()) - 1; r >= 0; --r)
+              if (ref.Rows[r].Has && ref.Rows[r].Id == id) {
+                failed[ref.Rows[r].Number] = error;
+                break;
+              }
+          }
+          ref.Event(finish, id, bound);
+        }
+        const int passed = selected;
+        const int r = list.HandleUrlDataBatch(events.data(), events.size(), selected, bound);
+        if (r != kKeep) selected = r;
+
+        const std::vector<long long> after = shown();
+        ASSERT_EQ(list.rowCount(), int(after.size())) << round;
+        for (int row = 0; row < list.rowCount(); ++row)
+          ASSERT_EQ(list.CellText(row, TModel::colNumber), QString::number(after[row])) << round;
+        if (after.empty()) continue;
+        long long want;
+        if (followLast) {
+          want = after.back();
+        } else {
+          const auto at = std::lower_bound(after.begin(), after.end(), selectedNumber);
+          want = at == after.end() ? after.back() : *at;
+        }
+        auto join = [](const std::vector<long long>& v) {
+          std::string s;
+          for (long long n : v) s += std::to_string(n) + ",";
+          return s;
+        };
+        ASSERT_EQ(list.CellText(selected, TModel::colNumber), QString::number(want))
+            << round << " before " << join(before) << " after " << join(after) << " sel "
+            << selectedNumber << " follow " << followLast << " passed " << passed << " got " << r;
+        selectedNumber = want;
+      }
+      EXPECT_EQ(list.RequestCount(), static_cast<int>(std::count_if(
+                                         ref.Rows.begin(), ref.Rows.end(),
+                                         [](const TReferenceList::TRow& row) { return row.Has; })));
+    }
+  }
+}
+
+TEST_F(UrlListModelTest, CountsWhatTheBoundPushedOutUntilTheNextClear) {
+  for (int id = 0; id < 10; ++id) Apply(StartEvent(id), 5);  // four rows fit
+  EXPECT_EQ(FModel.RequestCount(), 4);
+  EXPECT_EQ(FModel.PushedOut(), 6);
+  EXPECT_EQ(FModel.TrimToBound(3, FSelected), 1);
+  EXPECT_EQ(FModel.PushedOut(), 8);
+  FModel.SetFilter(TUrlFilter(QStringLiteral("t/nothing"), {}), FSelected);
+  EXPECT_EQ(FModel.rowCount(), 0);
+  EXPECT_EQ(FModel.RequestCount(), 2);  // hidden, still held
+  FModel.ClearList();
+  EXPECT_EQ(FModel.PushedOut(), 0);
+  EXPECT_EQ(FModel.RequestCount(), 0);
+}
+
+TEST_F(UrlListModelTest, ChangingTheFilterKeepsTheSelectedRequest) {
+  for (int id = 0; id < 6; ++id) Apply(StartEvent(id, "http://t/" + std::to_string(id % 2)));
+  FSelected = 2;  // number 2, an even one
+  const int even = FModel.SetFilter(TUrlFilter(QStringLiteral("t/0"), {}), FSelected);
+  ASSERT_EQ(FModel.rowCount(), 3);
+  EXPECT_EQ(FModel.CellText(even, TModel::colNumber), "2");
+  const int odd = FModel.SetFilter(TUrlFilter(QStringLiteral("t/1"), {}), even);
+  EXPECT_EQ(FModel.CellText(odd, TModel::colNumber), "3");  // the next one shown
+  const int all = FModel.SetFilter(TUrlFilter(), odd);
+  EXPECT_EQ(FModel.rowCount(), 6);
+  EXPECT_EQ(FModel.CellText(all, TModel::colNumber), "3");
 }
 
 }  // namespace

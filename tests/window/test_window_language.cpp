@@ -20,6 +20,7 @@
 #include <string>
 
 #include "window/main_form.h"
+#include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "options/options_page.h"
 #include "config/config.h"
@@ -45,8 +46,12 @@ const TWindowText kTexts[] = {
     {"second tab", [](TForm1& f) { return f.PageControl1->tabText(1); }, "Options", "Настройки"},
     {"chooser label", [](TForm1& f) { return f.tsMonitor->lblLang->text(); }, "Language:",
      "Язык:"},
-    {"clear button hint", [](TForm1& f) { return f.tsMonitor->sbURLClear->toolTip(); },
+    {"clear button name", [](TForm1& f) { return f.tsMonitor->sbURLClear->accessibleName(); },
      "Clear list", "Очистить список"},
+    {"clear button hint", [](TForm1& f) { return f.tsMonitor->sbURLClear->toolTip(); },
+     "Clear list (Ctrl+L)", "Очистить список (Ctrl+L)"},
+    {"filter box", [](TForm1& f) { return f.tsMonitor->FilterBar->edtFilter->placeholderText(); },
+     "Filter (Ctrl+F)", "Фильтр (Ctrl+F)"},
     {"menu item", [](TForm1& f) { return f.tsMonitor->miCopyUrl->text(); }, "Copy URL",
      "Копировать URL"},
     {"column title",

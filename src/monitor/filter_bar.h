@@ -1,0 +1,38 @@
+#pragma once
+// The bar above the monitor grid: the filter box and the quick toggles by state and by source.
+#include <QWidget>
+
+#include "url_filter.h"
+
+class QLineEdit;
+class QToolButton;
+
+class TFilterBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFilterBar(QWidget* parent = nullptr);
+
+  // The filter as the box and the toggles make it.
+  TUrlFilter Filter() const;
+  TFilterToggles Toggles() const;
+  // Puts stored text and toggles back; reports the change once.
+  void SetFilter(const QString& text, TFilterToggles toggles);
+
+  QLineEdit* edtFilter = nullptr;
+  QToolButton* tbShowRunning = nullptr;
+  QToolButton* tbShowReady = nullptr;
+  QToolButton* tbShowError = nullptr;
+  QToolButton* tbFromNet = nullptr;
+  QToolButton* tbFromCache = nullptr;
+  QToolButton* tbFromBoth = nullptr;
+
+ signals:
+  void filterChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QToolButton* MakeToggle(const char* name, const QString& caption, const char* icon);
+  bool FFilling = false;
+};

@@ -1,0 +1,113 @@
+#include "url_filter.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+QStringView UrlHost(QStringView url) {
+  const qsizetype scheme = url.indexOf(u"://");
+  QStringView rest = scheme >= 0 ? url.mid(scheme + 3) : url;
+  qsizetype end = 0;
+  while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#')
+    ++end;
+  QStringView authority = rest.left(end);
+  if (scheme < 0) return authority;
+  const qsizetype at = authority.lastIndexOf(u'@');
+  if (at >= 0) authority = authority.mid(at + 1);
+  // A bracketed IPv6 address keeps its colons.
+  if (authority.startsWith(u'[')) {
+    const qsizetype close = authority.indexOf(u']');
+    return close >= 0 ? authority.left(close + 1) : authority;
+  }
+  const qsizetype colon = authority.indexOf(u':');
+  return colon >= 0 ? authority.left(colon) : authority;
+}
+
+TUrlFilter::TUrlFilter(const QString& text, TFilterToggles toggles)
+    : FText(text), FToggles(toggles) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !text[i].isSpace()) continue;
+    if (i > start) FTerms.push_back(ParseWord(text.mid(start, i - start)));
+    start = i + 1;
+  }
+}
+
+TUrlFilter::TTerm TUrlFilter::ParseWord(const QString& word) {
+  static const std::array<std::pair<QStringView, std::pair<TKind, unsigned>>, 6> kIs = {{
+      {u"is:running", {TKind::States, kShowRunning}},
+      {u"is:ready", {TKind::States, kShowReady}},
+      {u"is:error", {TKind::States, kShowError}},
+      {u"is:net", {TKind::Sources, kFromNet}},
+      {u"is:cache", {TKind::Sources, kFromCache}},
+      {u"is:both", {TKind::Sources, kFromBoth}},
+  }};
+  for (const auto& [name, meaning] : kIs)
+    if (word.compare(name, Qt::CaseInsensitive) == 0)
+      return {meaning.first, QString(), static_cast<int>(meaning.second)};
+
+  if (word.startsWith(QLatin1String("host:"), Qt::CaseInsensitive) && word.size() > 5)
+    return {TKind::Host, word.mid(5)};
+
+  if (word.startsWith(QLatin1String("code:"), Qt::CaseInsensitive) && word.size() == 8) {
+    const QStringView code = QStringView(word).mid(5);
+    if (IsDigit(code[0]) && IsDigit(code[1]) && IsDigit(code[2]))
+      return {TKind::Code, QString(), code.toInt()};
+    if (IsDigit(code[0]) && code.mid(1).compare(u"xx", Qt::CaseInsensitive) == 0)
+      return {TKind::CodeClass, QString(), code[0].digitValue()};
+  }
+
+  if (word.size() > 1 && word.startsWith(u'-')) return {TKind::Excludes, word.mid(1)};
+  return {TKind::Contains, word};
+}
+
+bool TUrlFilter::StatesMatch(unsigned states, const TFilterRow& row) {
+  if (!row.Finished) return (states & kShowRunning) != 0;
+  return (states & (row.IsError ? kShowError : kShowReady)) != 0;
+}
+
+bool TUrlFilter::SourcesMatch(unsigned sources, const TFilterRow& row) {
+  if (!row.Finished) return false;
+  const bool inet = row.InetBytes > 0;
+  const bool cache = row.CacheBytes > 0;
+  if (inet && cache) return (sources & kFromBoth) != 0;
+  if (inet) return (sources & kFromNet) != 0;
+  if (cache) return (sources & kFromCache) != 0;
+  return false;
+}
+
+bool TUrlFilter::Matches(const TFilterRow& row) const {
+  if (FToggles.States != 0 && !StatesMatch(FToggles.States, row)) return false;
+  if (FToggles.Sources != 0 && !SourcesMatch(FToggles.Sources, row)) return false;
+  for (const TTerm& term : FTerms) {
+    switch (term.Kind) {
+      case TKind::Contains:
+        if (!row.Url.contains(term.Text, Qt::CaseInsensitive)) return false;
+        break;
+      case TKind::Excludes:
+        if (row.Url.contains(term.Text, Qt::CaseInsensitive)) return false;
+        break;
+      case TKind::Host:
+        if (!UrlHost(row.Url).contains(term.Text, Qt::CaseInsensitive)) return false;
+        break;
+      case TKind::Code:
+        if (!row.Finished || row.HttpCode != term.Number) return false;
+        break;
+      case TKind::CodeClass:
+        if (!row.Finished || row.HttpCode / 100 != term.Number || row.HttpCode >= 1000) return false;
+        break;
+      case TKind::States:
+        if (!StatesMatch(static_cast<unsigned>(term.Number), row)) return false;
+        break;
+      case TKind::Sources:
+        if (!SourcesMatch(static_cast<unsigned>(term.Number), row)) return false;
+        break;
+    }
+  }
+  return true;
+}
