@@ -1,1 +1,363 @@
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+#include "monitor/details_pane.h"
+#include "qt_print.h"
+#include "wait_until.h"
+
+namespace {
+
+const QString kLoading = QStringLiteral("Loading preview...");
+
+class DetailsPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FPane = std::make_unique<TDetailsPane>();
+    FPane->resize(320, 640);
+    FPane->show();
+  }
+  void TearDown() override {
+    TDetailsPane::SetFolderOpener({});
+    FPane.reset();
+    Drain();
+  }
+
+  QString PathOf(const QString& name) const { return FDir.filePath(name); }
+  QString WriteImage(const QString& name, QSize size, const char* format = "PNG") const {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    const QString path = PathOf(name);
+    EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+    return path;
+  }
+  QString WriteBytes(const QString& name, const QByteArray& bytes) const {
+    QFile file(PathOf(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+  static TRequestDetails Request(qint64 number, const QString& filePath) {
+    TRequestDetails details;
+    details.Number = number;
+    details.Time = QStringLiteral("10:11:12");
+    details.Url = QStringLiteral("http://tiles.example/%1.png").arg(number);
+    details.State = QStringLiteral("Ready");
+    details.Finished = true;
+    details.HttpCode = 200;
+    details.FilePath = filePath;
+    return details;
+  }
+  // Every read started so far has finished and its result has been handed to the pane.
+  static void Drain() {
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    QCoreApplication::sendPostedEvents();
+  }
+  void WaitSettled() {
+    ASSERT_TRUE(WaitUntil([this] { return FPane->lblPreview->text() != kLoading; }));
+  }
+  QString Reason() const { return FPane->lblPreview->text(); }
+  QSize ShownSize() const { return FPane->imgTile->pixmap().deviceIndependentSize().toSize(); }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TDetailsPane> FPane;
+};
+
+TEST_F(DetailsPaneTest, NamesEveryControl) {
+  EXPECT_EQ(FPane->objectName(), "pnlDetails");
+  EXPECT_EQ(FPane->accessibleName(), "Request details");
+  const struct {
+    QWidget* Control;
+    const char* Name;
+  } controls[] = {{FPane->memDetails, "memDetails"},
+                  {FPane->btnOpenFolder, "btnOpenFolder"},
+                  {FPane->imgTile, "imgTile"},
+                  {FPane->lblPreview, "lblPreview"}};
+  for (const auto& c : controls) {
+    ASSERT_NE(c.Control, nullptr) << c.Name;
+    EXPECT_EQ(c.Control->objectName(), c.Name);
+    EXPECT_FALSE(c.Control->accessibleName().isEmpty()) << c.Name;
+    EXPECT_TRUE(FPane->isAncestorOf(c.Control)) << c.Name;
+  }
+  EXPECT_EQ(FPane->btnOpenFolder->text(), "Open folder");
+}
+
+TEST_F(DetailsPaneTest, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
+  TRequestDetails details;
+  details.Number = 4711;
+  details.Time = QStringLiteral("23:59:58");
+  details.Url = QStringLiteral("http://t/<i>?q=") + QString(64 * 1024 - 15, u'a');
+  details.State = QStringLiteral("Error");
+  details.Finished = true;
+  details.HttpCode = 404;
+  details.Response = QStringLiteral("<b>x</b> &amp; <a href=\"y\">z</a>");
+  details.SocketError = 10061;
+  details.TotalBytes = 1234567;
+  details.InetBytes = 1000000;
+  details.CacheBytes = 234567;
+  details.FilePath = PathOf(QStringLiteral("<b>dir</b>/t.png"));
+  FPane->ShowRequest(details);
+
+  const QLocale locale;
+  const QStringList expected = {
+      "Number: 4711",
+      "Time: 23:59:58",
+      "URL: " + details.Url,
+      "State: Error",
+      "HTTP code: 404",
+      "Response: <b>x</b> &amp; <a href=\"y\">z</a>",
+      "Socket error: 10061",
+      "Bytes total: " + locale.toString(quint64{1234567}),
+      "From network: " + locale.toString(quint64{1000000}),
+      "From cache: " + locale.toString(quint64{234567}),
+      "Cache file: " + details.FilePath,
+  };
+  EXPECT_EQ(FPane->memDetails->toPlainText().split(u'\n'), expected);
+  EXPECT_EQ(details.Url.size(), 64 * 1024);
+  // Wrapped anywhere: the URL has no blank to break at, yet needs no sideways scrolling.
+  QApplication::processEvents();
+  EXPECT_EQ(FPane->memDetails->horizontalScrollBar()->maximum(), 0);
+
+  FPane->ShowNothing();
+  EXPECT_TRUE(FPane->memDetails->toPlainText().isEmpty());
+  EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
+  EXPECT_TRUE(Reason().isEmpty());
+}
+
+TEST_F(DetailsPaneTest, TextIsReachedByTabAndSelectedByKeyboard) {
+  FPane->ShowRequest(Request(7, PathOf(QStringLiteral("t.png"))));
+  QApplication::setActiveWindow(FPane.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FPane.get()));
+
+  FPane->btnOpenFolder->setFocus();
+  QTest::keyClick(FPane->btnOpenFolder, Qt::Key_Tab);
+  ASSERT_TRUE(FPane->memDetails->hasFocus());
+
+  QTest::keyClick(FPane->memDetails, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(FPane->memDetails, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(FPane->memDetails->textCursor().selectedText(), "Number: 7");
+
+  // Tab leaves the text instead of typing into it.
+  QTest::keyClick(FPane->memDetails, Qt::Key_Tab);
+  EXPECT_TRUE(FPane->btnOpenFolder->hasFocus());
+}
+
+TEST_F(DetailsPaneTest, ShowsTheCachedTileScaledToFit) {
+  const struct {
+    const char* Name;
+    const char* Format;
+    QSize Size;
+  } cases[] = {
+      {"tiny.png", "PNG", {16, 8}},          // enlarged, but only four times
+      {"tile.jpg", "JPEG", {256, 256}},      // shrunk to the room
+      {"wide.png", "PNG", {2000, 500}},      // shrunk to the width
+      {"named-wrong.jpg", "PNG", {64, 64}},  // the content decides, not the name
+      {"no-extension", "PNG", {32, 48}},
+  };
+  qint64 number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FPane->resize(320, 640);
+    const QString path = WriteImage(QString::fromLatin1(c.Name), c.Size, c.Format);
+    FPane->ShowRequest(Request(++number, path));
+    EXPECT_EQ(Reason(), kLoading);
+    EXPECT_TRUE(FPane->Tile().isNull());
+    WaitSettled();
+    EXPECT_EQ(Reason(), "");
+    EXPECT_EQ(FPane->Tile().size(), c.Size);
+
+    for (const QSize paneSize : {QSize(320, 640), QSize(220, 420)}) {
+      FPane->resize(paneSize);
+      QApplication::processEvents();
+      const QSize room = FPane->imgTile->contentsRect().size();
+      const QSize shown = ShownSize();
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_LE(shown.width(), room.width());
+      EXPECT_LE(shown.height(), room.height());
+      EXPECT_LE(shown.width(), c.Size.width() * TDetailsPane::kMaxUpscale);
+      EXPECT_LE(shown.height(), c.Size.height() * TDetailsPane::kMaxUpscale);
+      // Aspect kept, to the pixel of rounding.
+      EXPECT_NEAR(double(shown.width()) * c.Size.height() / c.Size.width(), shown.height(), 1.0);
+      // As large as allowed: it touches the room or the upscale bound.
+      const bool fills = shown.width() == room.width() || shown.height() == room.height() ||
+                         shown.width() == c.Size.width() * TDetailsPane::kMaxUpscale;
+      EXPECT_TRUE(fills) << shown.width() << "x" << shown.height() << " in " << room.width() << "x"
+                         << room.height();
+    }
+  }
+}
+
+TEST_F(DetailsPaneTest, GivesTheReasonWhenNoTileShows) {
+  const QString full = WriteImage(QStringLiteral("full.png"), {8, 8});
+  QFile fullFile(full);
+  ASSERT_TRUE(fullFile.open(QIODevice::ReadOnly));
+  const QByteArray head = fullFile.read(40);  // signature and the start of the header only
+  ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("folder.png")));
+
+  const struct {
+    const char* Name;
+    QString Path;
+    const char* Reason;
+  } cases[] = {
+      {"no path", QString(), "No cached file"},
+      {"missing", PathOf(QStringLiteral("gone.png")), "File not found"},
+      {"a folder", PathOf(QStringLiteral("folder.png")), "File not found"},
+      {"text", WriteBytes(QStringLiteral("text.png"), "<html>404 Not Found</html>\n"),
+       "Not an image"},
+      {"empty", WriteBytes(QStringLiteral("empty.png"), QByteArray()), "Not an image"},
+      {"cut short", WriteBytes(QStringLiteral("cut.png"), head), "Cannot read the image"},
+  };
+  qint64 number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each after a shown tile, which must go.
+    FPane->ShowRequest(Request(++number, full));
+    WaitSettled();
+    ASSERT_FALSE(FPane->Tile().isNull());
+
+    FPane->ShowRequest(Request(++number, c.Path));
+    WaitSettled();
+    EXPECT_EQ(Reason(), c.Reason);
+    EXPECT_EQ(FPane->lblPreview->accessibleDescription(), c.Reason);
+    EXPECT_TRUE(FPane->Tile().isNull());
+    EXPECT_TRUE(FPane->imgTile->pixmap().isNull());
+    EXPECT_EQ(FPane->btnOpenFolder->isEnabled(), !c.Path.isEmpty());
+  }
+}
+
+TEST_F(DetailsPaneTest, ReadsNoFileLargerThanTheBound) {
+  // A tile followed by zeros: a reader that looked at such a file would find the tile, so only
+  // the size keeps it from showing.
+  const struct {
+    qint64 Size;
+    const char* Reason;
+  } cases[] = {
+      {TDetailsPane::kMaxPreviewBytes, ""},
+      {TDetailsPane::kMaxPreviewBytes + 1, "File too large to preview"},
+  };
+  qint64 number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    const QString path = WriteImage(QStringLiteral("padded%1.png").arg(number), {24, 24});
+    QFile file(path);
+    ASSERT_TRUE(file.resize(c.Size));  // sparse: no 16 MB written
+    FPane->ShowRequest(Request(++number, path));
+    WaitSettled();
+    EXPECT_EQ(Reason(), c.Reason);
+    EXPECT_EQ(FPane->Tile().isNull(), c.Reason[0] != '\0');
+  }
+}
+
+TEST_F(DetailsPaneTest, OpensTheFolderOfTheCachedFile) {
+  std::optional<QString> opened;
+  TDetailsPane::SetFolderOpener([&opened](const QString& folder) { opened = folder; });
+
+  FPane->ShowRequest(Request(1, PathOf(QStringLiteral("z3/x5/y2.png"))));
+  ASSERT_TRUE(FPane->btnOpenFolder->isEnabled());
+  QTest::mouseClick(FPane->btnOpenFolder, Qt::LeftButton);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(QDir(*opened), QDir(PathOf(QStringLiteral("z3/x5"))));
+
+  for (const bool nothing : {false, true}) {
+    SCOPED_TRACE(nothing ? "nothing shown" : "no path");
+    opened.reset();
+    if (nothing)
+      FPane->ShowNothing();
+    else
+      FPane->ShowRequest(Request(2, QString()));
+    EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
+    FPane->btnOpenFolderClick();  // as a shortcut might, past the disabled button
+    EXPECT_FALSE(opened.has_value());
+  }
+}
+
+TEST_F(DetailsPaneTest, DropsTheTileOfARequestNoLongerShown) {
+  const QString tileA = WriteImage(QStringLiteral("a.png"), {16, 16});
+  const QString tileB = WriteImage(QStringLiteral("b.png"), {30, 10});
+  const struct {
+    const char* Name;
+    std::optional<QString> PathB;  // none: nothing shown
+    const char* Reason;
+    QSize Tile;
+  } cases[] = {
+      {"nothing", std::nullopt, "", {0, 0}},
+      {"no path", QString(), "No cached file", {0, 0}},
+      {"missing", PathOf(QStringLiteral("gone.png")), "File not found", {0, 0}},
+      {"another tile", tileB, "", {30, 10}},
+  };
+  qint64 number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FPane->ShowNothing();
+    FPane->ShowRequest(Request(++number, tileA));
+    // A's tile is read and on its way, not yet delivered, when B takes its place.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    if (c.PathB)
+      FPane->ShowRequest(Request(++number, *c.PathB));
+    else
+      FPane->ShowNothing();
+    Drain();
+    WaitSettled();
+    Drain();
+    EXPECT_EQ(Reason(), c.Reason);
+    EXPECT_EQ(FPane->Tile().size(), c.Tile);
+    EXPECT_EQ(ShownSize().isEmpty(), c.Tile.isEmpty());
+  }
+}
+
+TEST_F(DetailsPaneTest, KeepsTheTileWhileTheSameRequestChanges) {
+  const QString path = WriteImage(QStringLiteral("t.png"), {20, 20});
+  TRequestDetails details = Request(5, path);
+  details.Finished = false;
+  FPane->ShowRequest(details);
+  WaitSettled();
+  ASSERT_FALSE(FPane->Tile().isNull());
+
+  details.State = QStringLiteral("Again");
+  FPane->ShowRequest(details);
+  EXPECT_TRUE(FPane->memDetails->toPlainText().contains("State: Again"));
+  EXPECT_EQ(Reason(), "");
+  EXPECT_FALSE(FPane->Tile().isNull());
+
+  // A download that ends may have just written the file: read it again.
+  details.Finished = true;
+  FPane->ShowRequest(details);
+  EXPECT_EQ(Reason(), kLoading);
+  WaitSettled();
+  EXPECT_FALSE(FPane->Tile().isNull());
+}
+
+TEST_F(DetailsPaneTest, PaneMayGoWhileItsTileIsRead) {
+  const QString path = WriteImage(QStringLiteral("big.png"), {1500, 1500});
+  for (int i = 0; i < 20; ++i) {
+    auto pane = std::make_unique<TDetailsPane>();
+    pane->ShowRequest(Request(i + 1, path));
+    pane.reset();
+  }
+  // The reads end with no pane to hand their tiles to; a sanitizer build sees any touch of a
+  // dead one.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+  QCoreApplication::sendPostedEvents();
+
+  FPane->ShowRequest(Request(99, path));
+  WaitSettled();
+  EXPECT_EQ(FPane->Tile().size(), QSize(1500, 1500));
+}
+
+}  // namespace
