@@ -1,16 +1,22 @@
 // Floods URL_DATA from vantorix-sim over loopback into the real link thread and the real
-// Monitor page (offscreen, shown and painting) and prints, per list bound:
+// Monitor page (offscreen, shown and painting) and prints, per list bound, without a filter and
+// with one that keeps about a tenth of the rows:
 //   - URL_DATA events applied per second, first to last event;
 //   - the main thread's CPU time over that span, as a share of one core;
 //   - resident memory per row once the list is full (whole growth / rows, and the growth
 //     between 10 % of the bound and the bound / the rows added in between);
 //   - the worst lateness of a 1 s timer that runs on the main thread meanwhile.
-// Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--url-length N] [--sim PATH]
-// (--url-length makes every URL that long: the flood of huge URLs.)
+//   - with --rate, the main thread's share of a core while the server sends that many a second;
+//   - after a run at a bound, how long changing the filter over the full list takes.
+// Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--filter TEXT] [--rate N]
+//                            [--url-length N] [--sim PATH]
+// (--url-length makes every URL that long: the flood of huge URLs. --filter "" runs without a
+// filter only.)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "config/config.h"
 #include "server_link/soc_thread.h"
@@ -64,13 +72,25 @@ struct TFigures {
   int timerFires = 0;
   unsigned long long handOffs = 0;
   bool complete = false;
+  int shownRows = 0;
+  double filterOnMs = 0;   // changing to the filter over the full list
+  double filterOffMs = 0;  // and back
+};
+
+struct TRunSpec {
+  int Bound = 5000;
+  long long Events = 0;
+  QString Filter;
+  double Rate = 0;  // 0: a flood
+  long long UrlLength = 0;
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
-                       long long events, long long urlLength) {
+                       const TRunSpec& spec) {
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  sim.start(path, {"--port", "0", "--port-file", portFile, "--flood", QString::number(events),
-                   "--rate", "0", "--url-length", QString::number(urlLength)});
+  sim.start(path, {"--port", "0", "--port-file", portFile, "--flood",
+                   QString::number(spec.Rate > 0 ? 0 : spec.Events), "--rate",
+                   QString::number(spec.Rate), "--url-length", QString::number(spec.UrlLength)});
   if (!sim.waitForStarted(5000)) return 0;
   QElapsedTimer waited;
   waited.start();
@@ -85,14 +105,16 @@ std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFi
   return 0;
 }
 
-TFigures Flood(const QString& simPath, int bound, long long events, long long urlLength) {
+TFigures Flood(const QString& simPath, const TRunSpec& spec) {
   TFigures f;
+  const int bound = spec.Bound;
+  const long long events = spec.Events;
   f.bound = bound;
   GUIConf.ReqBufLen = bound;
 
   QTemporaryDir dir;
   QProcess sim;
-  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), events, urlLength);
+  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), spec);
   if (port == 0) {
     std::fprintf(stderr, "vantorix-sim did not start (%s)\n", qPrintable(simPath));
     return f;
@@ -105,8 +127,10 @@ TFigures Flood(const QString& simPath, int bound, long long events, long long ur
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page);
   window.show();
+  page->FilterBar->edtFilter->setText(spec.Filter);
   QApplication::processEvents();
 
+  malloc_trim(0);  // what an earlier run freed does not count as this run's memory
   const long rssStartKb = VmRssKb();
   const int tenthRows = std::max(1, (bound - 1) / 10);
   long rssTenthKb = 0;
@@ -117,16 +141,16 @@ TFigures Flood(const QString& simPath, int bound, long long events, long long ur
   QEventLoop loop;
 
   TSocThread link(&window, "127.0.0.1", port);
-  link.OnUrlData = [&](TSocThread* sender, const TUrlData* data) {
+  link.OnUrlDataBatch = [&](TSocThread* sender, const TUrlData* data, std::size_t count) {
     if (f.applied == 0) {
       firstAt = clock.nsecsElapsed() * 1e-9;
       cpuFirst = ThreadCpuSeconds();
     }
     const qint64 before = clock.nsecsElapsed();
-    page->HandleUrlData(sender, data);
+    page->HandleUrlDataBatch(sender, data, count);
     f.handlerSeconds += (clock.nsecsElapsed() - before) * 1e-9;
-    ++f.applied;
-    const int rows = page->Model()->DataRowCount();
+    f.applied += static_cast<long long>(count);
+    const int rows = page->Model()->RequestCount();
     if (rssTenthKb == 0 && rows >= tenthRows) {
       rssTenthKb = VmRssKb();
       rowsAtTenth = rows;
@@ -140,7 +164,7 @@ TFigures Flood(const QString& simPath, int bound, long long events, long long ur
       if (rows > rowsAtTenth)
         f.marginalBytesPerRow = (rss - rssTenthKb) * 1024.0 / (rows - rowsAtTenth);
     }
-    if (f.applied == events) {
+    if (f.applied >= events) {
       lastAt = clock.nsecsElapsed() * 1e-9;
       cpuLast = ThreadCpuSeconds();
       f.complete = true;
@@ -181,6 +205,16 @@ TFigures Flood(const QString& simPath, int bound, long long events, long long ur
   f.rssEndKb = VmRssKb();
   f.handOffs = link.Counters().HandOffs;
   link.Stop();
+  f.shownRows = page->Model()->DataRowCount();
+  if (!spec.Filter.isEmpty()) {
+    QElapsedTimer timer;
+    timer.start();
+    page->FilterBar->edtFilter->clear();
+    f.filterOffMs = timer.nsecsElapsed() * 1e-6;
+    timer.restart();
+    page->FilterBar->edtFilter->setText(spec.Filter);
+    f.filterOnMs = timer.nsecsElapsed() * 1e-6;
+  }
   sim.kill();
   sim.waitForFinished(2000);
   return f;
@@ -194,7 +228,9 @@ int main(int argc, char* argv[]) {
 
   long long events = 300000;
   long long urlLength = 0;
+  double rate = 0;
   std::vector<int> bounds = {5000, 100000};
+  QStringList filters = {QString(), QStringLiteral("is:both")};  // about a tenth of the rows
   QString simPath = QStringLiteral(VV_SIM_PATH);
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -203,6 +239,11 @@ int main(int argc, char* argv[]) {
     } else if (args[i] == "--bounds") {
       bounds.clear();
       for (const QString& b : args[i + 1].split(',')) bounds.push_back(b.toInt());
+    } else if (args[i] == "--filter") {
+      filters = {QString()};
+      if (!args[i + 1].isEmpty()) filters << args[i + 1];
+    } else if (args[i] == "--rate") {
+      rate = args[i + 1].toDouble();
     } else if (args[i] == "--url-length") {
       urlLength = args[i + 1].toLongLong();
     } else if (args[i] == "--sim") {
@@ -210,30 +251,37 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  auto rateOf = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
+  std::printf("| bound | filter | shown | events/s end to end | filling | at the bound | main thread "
+              "| us/event in handler | bytes/row | resident MB | worst 1 s timer late ms | filter "
+              "on/off ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   for (const int bound : bounds) {
-    const TFigures f = Flood(simPath, bound, events, urlLength);
-    auto rate = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
-    std::printf("bound %d: %lld of %lld events applied%s\n", f.bound, f.applied, events,
-                f.complete ? "" : " (INCOMPLETE)");
-    std::printf("  events/s end to end     %10.0f  (%.2f s)\n", rate(f.applied, f.seconds),
-                f.seconds);
-    std::printf("  events/s filling        %10.0f  (%lld events until %d rows)\n",
-                rate(f.appliedAtBound, f.fillSeconds), f.appliedAtBound, f.rowsAtBound);
-    std::printf("  events/s at the bound   %10.0f\n",
-                rate(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds));
-    std::printf("  main thread, one core   %9.0f%%\n",
-                f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0);
-    std::printf("  us in HandleUrlData     %10.2f  per event\n",
-                f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0);
-    std::printf("  events per hand-off     %10.1f\n",
-                f.handOffs ? static_cast<double>(f.applied) / f.handOffs : 0.0);
-    std::printf("  bytes per row           %10.0f  (growth from 10%% to full: %.0f)\n",
-                f.bytesPerRow, f.marginalBytesPerRow);
-    std::printf("  resident at the end     %10.1f  MB\n", f.rssEndKb / 1024.0);
-    std::printf("  1 s timer, worst late   %10.1f  ms over %d fires\n", f.worstTimerLateMs,
-                f.timerFires);
-    ok = ok && f.complete;
+    for (const QString& filter : filters) {
+      TRunSpec spec;
+      spec.Bound = bound;
+      spec.Events = events;
+      spec.Filter = filter;
+      spec.Rate = rate;
+      spec.UrlLength = urlLength;
+      const TFigures f = Flood(simPath, spec);
+      std::printf(
+          "| %d | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.2f | %.0f | %.1f | %.1f | %s |\n",
+          f.bound, filter.isEmpty() ? "none" : qPrintable(filter), f.shownRows,
+          rateOf(f.applied, f.seconds), f.complete ? "" : " (INCOMPLETE)",
+          rateOf(f.appliedAtBound, f.fillSeconds),
+          rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
+          f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
+          f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0, f.bytesPerRow,
+          f.rssEndKb / 1024.0, f.worstTimerLateMs,
+          filter.isEmpty() ? "-"
+                           : qPrintable(QStringLiteral("%1 / %2")
+                                            .arg(f.filterOnMs, 0, 'f', 1)
+                                            .arg(f.filterOffMs, 0, 'f', 1)));
+      std::fflush(stdout);
+      ok = ok && f.complete;
+    }
   }
   return ok ? 0 : 1;
 }

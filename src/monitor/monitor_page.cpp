@@ -312,6 +312,7 @@ void TMonitorPage::HandleUrlData(TSocThread* sender, const TUrlData* data) {
 
 void TMonitorPage::HandleUrlDataBatch(TSocThread*, const TUrlData* events, std::size_t count) {
   if (events == nullptr || count == 0) return;
+  URLGrid->NoteLiveChange();
   SelectRow(FModel->HandleUrlDataBatch(events, count, SelectedRow(), GUIConf.ReqBufLen));
   ScheduleListCount();
 }

@@ -37,9 +37,9 @@ TUrlGridDelegate::TUrlGridDelegate(const TUrlListModel* model, QObject* parent)
 
 const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QFont& font,
                                               int cellWidth, Qt::Alignment alignment) const {
-  if (font.key() != FFontKey) {
+  if (font != FFont) {
     FCache.clear();
-    FFontKey = font.key();
+    FFont = font;
   }
   const std::uint64_t key =
       FModel->RowKey(index.row()) * TUrlListModel::ColumnCount + static_cast<unsigned>(index.column());

@@ -32,7 +32,7 @@ class TUrlGridDelegate : public QStyledItemDelegate {
 
   const TUrlListModel* FModel;
   mutable QHash<std::uint64_t, TCachedText> FCache;
-  mutable QString FFontKey;
+  mutable QFont FFont;
 };
 
 class TUrlGridHeader : public QHeaderView {

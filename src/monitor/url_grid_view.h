@@ -1,12 +1,20 @@
 #pragma once
-// The monitor grid: a table whose selection always holds one whole row, and whose Space key
-// pauses or resumes the list instead of toggling the selection.
+// The monitor grid: a table whose selection always holds one whole row, whose Space key
+// pauses or resumes the list instead of toggling the selection, and which repaints a stream of
+// changes at most once a frame.
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 
 class TUrlGridView : public QTableView {
   Q_OBJECT
  public:
-  using QTableView::QTableView;
+  static constexpr int kFrameMs = 16;
+  explicit TUrlGridView(QWidget* parent = nullptr);
+
+  // The rows changed under a stream of requests: paints that follow each other closer than a
+  // frame are put off and made as one. Without such a stream every paint happens at once.
+  void NoteLiveChange();
 
  signals:
   void spacePressed();
@@ -16,4 +24,10 @@ class TUrlGridView : public QTableView {
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  QElapsedTimer FLastPaint;
+  QElapsedTimer FLastLiveChange;
+  QTimer FDeferredPaint;
 };

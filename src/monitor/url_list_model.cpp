@@ -94,18 +94,32 @@ void TUrlListModel::ReplaceRow(TUrlRow& row, TUrlRow with) {
   with.Version = row.Version + 1;
   FTextBytes -= TextBytes(row);
   FTextBytes += TextBytes(with);
+  Forget(row);
   row = std::move(with);
+  Remember(row);
   Touch(row);
+}
+
+void TUrlListModel::Remember(const TUrlRow& row) {
+  if (row.HasInfo) FNewestById[row.Info.Id] = row.Seq;
+}
+
+void TUrlListModel::Forget(const TUrlRow& row) {
+  if (!row.HasInfo) return;
+  const auto found = FNewestById.find(row.Info.Id);
+  if (found != FNewestById.end() && found->second == row.Seq) FNewestById.erase(found);
 }
 
 void TUrlListModel::Touch(const TUrlRow& row) {
   FChangedLow = std::min(FChangedLow, row.Seq);
   FChangedHigh = std::max(FChangedHigh, row.Seq);
+  if (FFilter.IsActive() && row.Seq < FPublishedEnd) FChanged.push_back(row.Seq);
 }
 
 void TUrlListModel::DropOldest(int count) {
   for (int i = 0; i < count; ++i) {
     FTextBytes -= TextBytes(FRows[i]);
+    Forget(FRows[i]);
     if (FRows[i].HasInfo) ++FPushedOut;
   }
   FRows.erase(FRows.begin(), FRows.begin() + count);
@@ -137,6 +151,7 @@ void TUrlListModel::ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int 
     TUrlRow row = StartedRow(data, timeSecs);
     row.Seq = FNextSeq++;
     FTextBytes += TextBytes(row);
+    Remember(row);
     if (rows() + 1 >= reqBufLen) {
       // At the bound the oldest row goes and the new one comes: every row shows the request
       // after it, the row count stays, and so does the selected index.
@@ -156,10 +171,10 @@ void TUrlListModel::ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int 
     ReplaceRow(FRows.back(), StartedRow(data, timeSecs));
     if (followLast) sel.Select(rows() - 1);
   } else {
-    int row = rows() - 1;
-    while (row >= 0 && !(FRows[row].HasInfo && FRows[row].Info.Id == data.Id)) --row;
-    if (row < 0) return;
-    ApplyFinished(FRows[row], data);
+    // The newest row of the request, as a walk up from the bottom would find it.
+    const auto found = FNewestById.find(data.Id);
+    if (found == FNewestById.end()) return;
+    ApplyFinished(FRows[static_cast<std::size_t>(found->second - FirstSeq())], data);
   }
   if (rows() >= reqBufLen) {
     // DeleteGridRow of the oldest row: the last one left is blanked instead.
@@ -216,6 +231,9 @@ int TUrlListModel::DeleteGridRow(int row, int selected) {
     beginResetModel();
     FTextBytes -= TextBytes(FRows[at]);
     FRows.erase(FRows.begin() + at);
+    FNewestById.clear();  // an older row of the same request may be the newest now
+    for (const TUrlRow& r : FRows) Remember(r);
+    FChanged.clear();
     FChangedLow = UINT64_MAX;
     FChangedHigh = 0;
     if (FFilter.IsActive()) {
@@ -238,7 +256,10 @@ int TUrlListModel::DeleteGridRow(int row, int selected) {
 int TUrlListModel::ClearGrid() {
   // Same end as deleting the first data row until one is left and blanking that one, in one step.
   if (FRows.size() > 1) {
-    for (std::size_t i = 0; i + 1 < FRows.size(); ++i) FTextBytes -= TextBytes(FRows[i]);
+    for (std::size_t i = 0; i + 1 < FRows.size(); ++i) {
+      FTextBytes -= TextBytes(FRows[i]);
+      Forget(FRows[i]);
+    }
     FRows.erase(FRows.begin(), FRows.end() - 1);
   }
   ReplaceRow(FRows.front(), TUrlRow());
@@ -337,6 +358,7 @@ int TUrlListModel::Publish(const TSelection& sel) {
       endInsertRows();
     }
   }
+  FChanged.clear();
   FChangedLow = UINT64_MAX;
   FChangedHigh = 0;
   FPublishedEnd = end;
@@ -353,32 +375,45 @@ int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
     endRemoveRows();
   }
 
-  // Everything from the oldest change on is looked at again: the rows changed in place (a
-  // finish can make a row match, or no longer match) and the rows that came.
-  const std::uint64_t from = std::max(std::min(FChangedLow, FPublishedEnd), first);
-  if (from < EndSeq()) {
-    std::vector<std::uint64_t> fresh;
-    for (std::uint64_t seq = from; seq < EndSeq(); ++seq)
-      if (Shows(*RowBySeq(seq))) fresh.push_back(seq);
-    const auto tail = std::lower_bound(FShown.begin(), FShown.end(), from);
-    const auto at = static_cast<int>(tail - FShown.begin());
-    const auto known = static_cast<std::size_t>(FShown.end() - tail);
-    const bool kept = known <= fresh.size() && std::equal(tail, FShown.end(), fresh.begin());
-    if (kept) {
-      EmitRowsChanged(at, at + static_cast<int>(known) - 1);
-    } else if (known > 0) {
-      beginRemoveRows(QModelIndex(), at, at + static_cast<int>(known) - 1);
-      FShown.erase(tail, FShown.end());
+  // Rows the view may know, changed in place: a finish can make a row match, or no longer.
+  std::sort(FChanged.begin(), FChanged.end());
+  FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
+  std::vector<std::uint64_t> stillShown;
+  for (const std::uint64_t seq : FChanged) {
+    if (seq < first) continue;  // pushed out meanwhile
+    const bool matches = Shows(*RowBySeq(seq));
+    const auto at = std::lower_bound(FShown.begin(), FShown.end(), seq);
+    const bool known = at != FShown.end() && *at == seq;
+    const int row = static_cast<int>(at - FShown.begin());
+    if (known && matches) {
+      stillShown.push_back(seq);
+    } else if (known) {
+      beginRemoveRows(QModelIndex(), row, row);
+      FShown.erase(at);
       endRemoveRows();
-    }
-    const std::size_t skip = kept ? known : 0;
-    if (fresh.size() > skip) {
-      const int start = static_cast<int>(FShown.size());
-      beginInsertRows(QModelIndex(), start, start + static_cast<int>(fresh.size() - skip) - 1);
-      FShown.insert(FShown.end(), fresh.begin() + static_cast<std::ptrdiff_t>(skip), fresh.end());
+    } else if (matches) {
+      beginInsertRows(QModelIndex(), row, row);
+      FShown.insert(at, seq);
       endInsertRows();
     }
   }
+  if (!stillShown.empty()) {
+    const auto low = std::lower_bound(FShown.begin(), FShown.end(), stillShown.front());
+    const auto high = std::lower_bound(FShown.begin(), FShown.end(), stillShown.back());
+    EmitRowsChanged(static_cast<int>(low - FShown.begin()), static_cast<int>(high - FShown.begin()));
+  }
+
+  // The rows that came.
+  std::vector<std::uint64_t> fresh;
+  for (std::uint64_t seq = std::max(FPublishedEnd, first); seq < EndSeq(); ++seq)
+    if (Shows(*RowBySeq(seq))) fresh.push_back(seq);
+  if (!fresh.empty()) {
+    const int start = static_cast<int>(FShown.size());
+    beginInsertRows(QModelIndex(), start, start + static_cast<int>(fresh.size()) - 1);
+    FShown.insert(FShown.end(), fresh.begin(), fresh.end());
+    endInsertRows();
+  }
+  FChanged.clear();
   FChangedLow = UINT64_MAX;
   FChangedHigh = 0;
   FPublishedEnd = EndSeq();
@@ -409,6 +444,7 @@ int TUrlListModel::SetFilter(const TUrlFilter& filter, int selected) {
     FPublishedFirst = FirstSeq();
     FPublishedCount = FRows.size();
   }
+  FChanged.clear();
   FChangedLow = UINT64_MAX;
   FChangedHigh = 0;
   FPublishedEnd = EndSeq();

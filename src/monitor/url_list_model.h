@@ -24,6 +24,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "server_link/wire/wire_records.h"
 #include "url_data_info.h"
@@ -49,7 +51,7 @@ class TUrlListModel : public QAbstractTableModel {
   static constexpr int kKeepSelection = -1;
   // The list's texts never hold more than this, whatever the bound in rows: rows of huge URLs
   // are pushed out by bytes before the bound is reached.
-  static constexpr std::size_t kMaxTextBytes = 256 * 1024 * 1024;
+  static constexpr std::size_t kMaxTextBytes = 128 * 1024 * 1024;
   // A smaller budget, for tests.
   void SetMaxTextBytes(std::size_t bytes) { FMaxTextBytes = bytes; }
   // Hint text of a row: its URL, its cache file path, or both on two lines; each cut after
@@ -180,6 +182,11 @@ class TUrlListModel : public QAbstractTableModel {
 
   std::deque<TUrlRow> FRows;
   std::uint64_t FNextSeq = 0;
+  // The newest row of each request id: a finish finds its row without walking the list, which
+  // at 100,000 rows and a late finish would cost a walk of them all.
+  std::unordered_map<std::int32_t, std::uint64_t> FNewestById;
+  void Remember(const TUrlRow& row);
+  void Forget(const TUrlRow& row);
   std::mutex FUrlGridLock;  // held by HandleUrlData while it changes the list
   bool FUrlFirstRowFree = true;
   std::int64_t FUrlRowCounter = 0;  // 64 bits: a long-running flood never wraps it
@@ -188,8 +195,10 @@ class TUrlListModel : public QAbstractTableModel {
   std::size_t FTextBytes = 0;
   std::size_t FMaxTextBytes = kMaxTextBytes;
 
-  // Changed in place since the last publication: the lowest and highest serial numbers.
+  // Changed in place since the last publication: the lowest and highest serial numbers, and
+  // (for a filter to look at again) each of them.
   std::uint64_t FChangedLow = UINT64_MAX, FChangedHigh = 0;
+  std::vector<std::uint64_t> FChanged;
 
   TUrlFilter FFilter;
   // Unfiltered: the view knows the rows FPublishedFirst .. FPublishedFirst + FPublishedCount.

@@ -249,6 +249,39 @@ TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
   ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), expected);
 }
 
+// The monitor's filter, toggles and pane live in [gui]; a file from before them stays as it
+// was until they are used, and once written they keep their keys even back at the defaults.
+TEST_F(ConfigTest, MonitorKeysAppearOnceUsedAndComeBack) {
+  const QByteArray old = "[gui]\nServerAddr=10.0.0.1\n";
+  WriteFile(GUIConfFilePath(), old);
+  TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_TRUE(conf.Filter.isEmpty());
+  EXPECT_FALSE(conf.ShowError || conf.FromBoth || conf.DetailsPane);
+  conf.ServerAddr = QStringLiteral("10.0.0.1");
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("Filter"));
+
+  conf.Filter = QStringLiteral("host:tiles code:5xx -osm");
+  conf.ShowError = true;
+  conf.FromBoth = true;
+  conf.DetailsPane = true;
+  conf.DetailsWidth = 320;
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  const TGUIConf back = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_EQ(back.Filter, conf.Filter);
+  EXPECT_TRUE(back.ShowError && back.FromBoth && back.DetailsPane);
+  EXPECT_FALSE(back.ShowRunning || back.ShowReady || back.FromNet || back.FromCache);
+  EXPECT_EQ(back.DetailsWidth, 320);
+
+  conf.ShowError = false;
+  conf.Filter.clear();
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  const QByteArray text = ReadFile(GUIConfFilePath());
+  EXPECT_TRUE(text.contains("ShowError=0")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Filter=\n")) << text.toStdString();
+  EXPECT_FALSE(LoadGUIConfFrom(GUIConfFilePath()).ShowError);
+}
+
 TEST_F(ConfigTest, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
   SaveGUIConf();
   struct stat before {};

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
@@ -21,11 +22,13 @@
 #include "config/config.h"
 #include "link_recorder.h"
 #include "monitor/clipboard.h"
+#include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_grid_delegate.h"
 #include "monitor/url_list_model.h"
 #include "settings_sandbox.h"
 #include "url_events.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -413,6 +416,24 @@ TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
   EXPECT_EQ(background(0), QColor(166, 202, 240));
   EXPECT_EQ(background(1), QColor(236, 255, 242));
   EXPECT_EQ(background(2), QColor(255, 255, 236));
+}
+
+// What the list holds and shows, and what the bound pushed out, for eyes and screen readers.
+TEST_F(MonitorPageTest, CountSaysWhatIsShownAndWhatWasPushedOut) {
+  const auto count = [this] { return FPage->lblListCount->text(); };
+  EXPECT_EQ(count(), "Showing 0 of 0");
+  EXPECT_EQ(FPage->lblListCount->accessibleName(), "List count");
+  SetBound(5);
+  StartMany(0, 3);
+  EXPECT_TRUE(WaitUntil([&] { return count() == "Showing 3 of 3"; })) << count().toStdString();
+  StartMany(3, 4);  // four fit; three go
+  EXPECT_TRUE(WaitUntil([&] { return count() == "Showing 4 of 4 \u00b7 3 pushed out by the limit"; }))
+      << count().toStdString();
+  EXPECT_EQ(FPage->lblListCount->accessibleDescription(), count());
+  FPage->FilterBar->edtFilter->setText("t/6");
+  EXPECT_EQ(count(), "Showing 1 of 4 \u00b7 3 pushed out by the limit");
+  FPage->sbURLClear->click();
+  EXPECT_EQ(count(), "Showing 0 of 0");
 }
 
 // A cell shapes only what can show: the start of a left-aligned text, the end of a right-aligned

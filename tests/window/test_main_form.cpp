@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QToolButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <memory>
 
 #include "config/config.h"
+#include "monitor/details_pane.h"
+#include "monitor/filter_bar.h"
 #include "monitor/grid_columns.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_list_model.h"
@@ -257,6 +261,100 @@ TEST_F(MainFormTest, KeepsUpWithAFlood) {
   EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), GUIConf.ReqBufLen - 1);
   EXPECT_TRUE(WaitUntil([&] { return Panel(0).startsWith("D: "); }));
   EXPECT_TRUE(Form().windowTitle().startsWith("Vantorix "));
+}
+
+// The Monitor page's keys, through the real window: each one's effect, and its hint.
+TEST_F(MainFormTest, MonitorShortcuts) {
+  TSimProcess sim({"--rate", "0"});
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  ASSERT_TRUE(sim.WaitForLogLine("START_MONITOR", kWaitMs));
+  TMonitorPage* page = Form().tsMonitor;
+  for (int id = 0; id < 3; ++id) {
+    TUrlData data;
+    data.Id = id;
+    data.Url = "http://t/" + std::to_string(id);
+    Form().HandleUrlData(nullptr, &data);
+  }
+  TUrlData done;
+  done.Id = 2;
+  done.Finished = 1;
+  done.HttpCode = 200;
+  done.FilePath = "/cache/t/2.png";
+  Form().HandleUrlData(nullptr, &done);
+  QTableView* grid = page->URLGrid;
+  grid->setFocus(Qt::TabFocusReason);
+
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "http://t/2");
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/cache/t/2.png");
+
+  QTest::keyClick(grid, Qt::Key_Space);  // pause
+  EXPECT_TRUE(page->sbURLPause->isChecked());
+  QTest::keyClick(grid, Qt::Key_Space);  // and go on
+  EXPECT_TRUE(page->sbUrlStart->isChecked());
+  EXPECT_TRUE(sim.WaitForLogLine("STOP_MONITOR", kWaitMs));
+  EXPECT_TRUE(sim.WaitForLogCount("START_MONITOR", 2, kWaitMs));
+
+  EXPECT_FALSE(page->pnlDetails->isVisible());
+  QTest::keyClick(grid, Qt::Key_F3);
+  EXPECT_TRUE(page->pnlDetails->isVisible());
+  EXPECT_TRUE(page->tbDetails->isChecked());
+  QTest::keyClick(grid, Qt::Key_F3);
+  EXPECT_FALSE(page->pnlDetails->isVisible());
+
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+  QLineEdit* filter = page->FilterBar->edtFilter;
+  EXPECT_EQ(QApplication::focusWidget(), filter);
+  QTest::keyClicks(filter, "t/1");
+  EXPECT_EQ(page->Model()->rowCount(), 1);
+  QTest::keyClick(filter, Qt::Key_C, Qt::ControlModifier);  // the box's own copy, not the URL
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/cache/t/2.png");
+  QTest::keyClick(filter, Qt::Key_Escape);
+  EXPECT_TRUE(filter->text().isEmpty());
+  EXPECT_EQ(page->Model()->rowCount(), 3);
+
+  QTest::keyClick(filter, Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(page->Model()->RequestCount(), 0);
+
+  for (const auto& [control, key] : {std::pair<QWidget*, const char*>{page->sbURLClear, "Ctrl+L"},
+                                     {page->sbURLPause, "Space"},
+                                     {page->tbDetails, "F3"}})
+    EXPECT_TRUE(control->toolTip().contains(QLatin1String(key))) << key;
+  EXPECT_TRUE(filter->placeholderText().contains(QLatin1String("Ctrl+F")));
+  EXPECT_EQ(page->miCopyUrl->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  EXPECT_EQ(page->miCopyFilePath->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+}
+
+// The filter, the toggles and the pane come back at the next start.
+TEST_F(MainFormTest, FilterTogglesAndPaneAreKeptAcrossStarts) {
+  LoadGUIConf();
+  GUIConf.GUIPort = 1;
+  Form().show();
+  TMonitorPage* page = Form().tsMonitor;
+  page->FilterBar->edtFilter->setText("host:tiles -osm");
+  page->FilterBar->tbShowError->setChecked(true);
+  page->FilterBar->tbFromBoth->setChecked(true);
+  page->tbDetails->setChecked(true);
+  FForm.reset();
+  SaveGUIConf();
+
+  GUIConf = TGUIConf();
+  LoadGUIConf();
+  GUIConf.GUIPort = 1;
+  Form().show();
+  page = Form().tsMonitor;
+  EXPECT_EQ(page->FilterBar->edtFilter->text(), "host:tiles -osm");
+  EXPECT_TRUE(page->FilterBar->tbShowError->isChecked());
+  EXPECT_FALSE(page->FilterBar->tbShowReady->isChecked());
+  EXPECT_TRUE(page->FilterBar->tbFromBoth->isChecked());
+  EXPECT_TRUE(page->tbDetails->isChecked());
+  EXPECT_TRUE(page->pnlDetails->isVisible());
+  EXPECT_TRUE(page->Model()->Filter().IsActive());
 }
 
 // The restart note is an information box; the check messages carry no icon.
