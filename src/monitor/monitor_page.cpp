@@ -43,6 +43,7 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr int kLanguageBoxWidth = 212;
 constexpr int kCountRefreshMs = 100;  // the count follows a flood ten times a second
+constexpr int kDetailsRefreshMs = 50;
 
 // The accessible name is the button's caption; its hint adds the key that does the same.
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
@@ -124,8 +125,15 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   setTabOrder(sbURLClear, tbDetails);
 
   BuildShortcuts();
-  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          &TMonitorPage::ShowDetails);
+  // While the selection follows a stream of requests, the pane shows the newest one a few
+  // times a second instead of rebuilding itself, and reading a tile, for every hand-off.
+  FDetailsTimer = new QTimer(this);
+  FDetailsTimer->setSingleShot(true);
+  FDetailsTimer->setInterval(kDetailsRefreshMs);
+  connect(FDetailsTimer, &QTimer::timeout, this, &TMonitorPage::ShowDetails);
+  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    if (pnlDetails->isVisible() && !FDetailsTimer->isActive()) FDetailsTimer->start();
+  });
   SelectRow(0);  // at start the blank first row is the selected one
   UpdateListCount();
 }

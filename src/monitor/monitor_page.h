@@ -119,6 +119,7 @@ class TMonitorPage : public QWidget {
   TUrlListModel* FModel = nullptr;
   bool FScrollPending = false;
   QTimer* FCountTimer = nullptr;
+  QTimer* FDetailsTimer = nullptr;
   int FUrlHintRow = -1;  // row the hint was last built for; -1: none yet
   QString FHintText;
 };

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include "config/config.h"
 #include "link_recorder.h"
 #include "monitor/clipboard.h"
+#include "monitor/details_pane.h"
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_grid_delegate.h"
@@ -434,6 +436,23 @@ TEST_F(MonitorPageTest, CountSaysWhatIsShownAndWhatWasPushedOut) {
   EXPECT_EQ(count(), "Showing 1 of 4 \u00b7 3 pushed out by the limit");
   FPage->sbURLClear->click();
   EXPECT_EQ(count(), "Showing 0 of 0");
+}
+
+// The pane shows the selected request, and follows the selection.
+TEST_F(MonitorPageTest, DetailsPaneShowsTheSelectedRequest) {
+  Feed(StartEvent(1, "http://t/one"));
+  Feed(FinishEvent(1, 404, 0, "Not Found", 0, 0, "/cache/one.png"));
+  Feed(StartEvent(2, "http://t/two"));
+  FPage->tbDetails->click();
+  ASSERT_TRUE(FPage->pnlDetails->isVisible());
+  const auto text = [this] { return FPage->pnlDetails->memDetails->toPlainText(); };
+  EXPECT_TRUE(WaitUntil([&] { return text().contains("http://t/two"); })) << text().toStdString();
+  SelectInView(0);
+  EXPECT_TRUE(WaitUntil([&] { return text().contains("http://t/one"); })) << text().toStdString();
+  EXPECT_TRUE(text().contains("404"));
+  EXPECT_TRUE(text().contains("/cache/one.png"));
+  FPage->tbDetails->click();
+  EXPECT_FALSE(FPage->pnlDetails->isVisible());
 }
 
 // A cell shapes only what can show: the start of a left-aligned text, the end of a right-aligned
