@@ -1,5 +1,7 @@
 #include "global_language_manager.h"
 
+#include <QDir>
+
 #include <memory>
 
 #include "gnugettext.h"
@@ -16,11 +18,16 @@ ILanguageManagerPtr& GlobalManager() {
 
 void CreateGlobalLanguageManager() { CreateGlobalLanguageManager(ExecutableDirectory()); }
 
+QString CatalogDirectory(const QString& executableDirectory) {
+  const QDir beside(executableDirectory);
+  if (beside.exists(QStringLiteral("locale"))) return beside.filePath(QStringLiteral("locale"));
+  const QString installed = QDir::cleanPath(beside.filePath(QStringLiteral("../share/locale")));
+  return QDir(installed).exists() ? installed : beside.filePath(QStringLiteral("locale"));
+}
+
 void CreateGlobalLanguageManager(const QString& executableDirectory) {
-  QString directory = executableDirectory;
-  if (!directory.endsWith(QLatin1Char('/'))) directory += QLatin1Char('/');
-  GlobalManager() =
-      std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"), directory + "locale");
+  GlobalManager() = std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"),
+                                                       CatalogDirectory(executableDirectory));
 }
 
 ILanguageManagerPtr GetGlobalLanguageManager() { return GlobalManager(); }

@@ -4,7 +4,11 @@
 
 #include "language_manager_interface.h"
 
-// Makes the manager for the domain "Vantoview" with the catalogs in <executable dir>/locale.
+// Where the catalogs of a program in this directory are: locale/ beside it when it has one (the
+// build folder), else share/locale of the prefix it is installed under (bin/../share/locale).
+QString CatalogDirectory(const QString& executableDirectory);
+
+// Makes the manager for the domain "Vantoview" with the catalogs in CatalogDirectory().
 // The first form takes the directory of the running program.
 void CreateGlobalLanguageManager();
 void CreateGlobalLanguageManager(const QString& executableDirectory);

@@ -1,5 +1,7 @@
 #include "gnugettext.h"
 
+#include "global_language_manager.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QMetaObject>
@@ -174,7 +176,7 @@ QString StartupLanguage() {
 
 void TLayerState::Start() {
   Language = StartupLanguage();
-  const QString directory = ExecutableDirectory() + QStringLiteral("/locale");
+  const QString directory = CatalogDirectory(ExecutableDirectory());
   Directories[kDefaultDomain] = directory;
   BindNative(kDefaultDomain, Native(directory).constData());
   ApplyLanguage(*this);
