@@ -1,0 +1,117 @@
+#pragma once
+// The Traffic page: live figures over the last second and the last minute, a chart of the last
+// 15 minutes (or hour) with its gaps, and the busiest hosts. The window owns the statistics and
+// feeds them; the page only reads them, once a second and only while it is visible.
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "traffic_stats.h"
+
+class QChartView;
+class QCheckBox;
+class QGroupBox;
+class QHideEvent;
+class QLabel;
+class QPushButton;
+class QShowEvent;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTableView;
+class QTimer;
+class THostTableModel;
+
+class TTrafficPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kRefreshMs = 1000;
+  // Lines each quantity of the chart may draw; the runs past them show as dots.
+  static constexpr int kMaxChartLines = 24;
+
+  // Asks where to save the chart; an empty name cancels. Tests install one that answers at once;
+  // an empty function restores the dialog.
+  using TSaveFileNameFunc = std::function<QString(QWidget* parent, const QString& suggested)>;
+  static void SetSaveFileNameFunc(TSaveFileNameFunc func);
+
+  // clock: the milliseconds of the steady clock the window feeds the statistics with.
+  TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, QWidget* parent = nullptr);
+  ~TTrafficPage() override;
+
+  // Reads the statistics again: the figures and the hosts every time, the chart when a new
+  // second has begun since it was drawn.
+  void Refresh();
+  void chbHourViewToggled(bool checked);
+  void btnSaveChartClick();
+  void btnResetHostsClick();
+
+  THistoryView ChartView() const;
+  THostTableModel* HostModel() const { return FHostModel; }
+  QSortFilterProxyModel* SortedHosts() const { return FSortedHosts; }
+
+  QSplitter* splTraffic = nullptr;  // the figures and the chart above, the hosts below
+  QGroupBox* gbLive = nullptr;
+  // Each figure over the last second (…Now) and as the 60 s average (…Avg).
+  QLabel* lblRequestsNow = nullptr;
+  QLabel* lblRequestsAvg = nullptr;
+  QLabel* lblNetOnlyNow = nullptr;
+  QLabel* lblNetOnlyAvg = nullptr;
+  QLabel* lblCacheOnlyNow = nullptr;
+  QLabel* lblCacheOnlyAvg = nullptr;
+  QLabel* lblBothNow = nullptr;
+  QLabel* lblBothAvg = nullptr;
+  QLabel* lblErrorsNow = nullptr;
+  QLabel* lblErrorsAvg = nullptr;
+  QLabel* lblNetBytesNow = nullptr;
+  QLabel* lblNetBytesAvg = nullptr;
+  QLabel* lblCacheBytesNow = nullptr;
+  QLabel* lblCacheBytesAvg = nullptr;
+  QLabel* lblHitRequestsNow = nullptr;
+  QLabel* lblHitRequestsAvg = nullptr;
+  QLabel* lblHitBytesNow = nullptr;
+  QLabel* lblHitBytesAvg = nullptr;
+  QLabel* lblDownloadedNow = nullptr;
+  QLabel* lblDownloadedAvg = nullptr;
+  QLabel* lblUploadedNow = nullptr;
+  QLabel* lblUploadedAvg = nullptr;
+  QLabel* lblReadNow = nullptr;
+  QLabel* lblReadAvg = nullptr;
+  QLabel* lblWrittenNow = nullptr;
+  QLabel* lblWrittenAvg = nullptr;
+  QLabel* lblInFlight = nullptr;
+
+  QGroupBox* gbChart = nullptr;
+  QChartView* chtTraffic = nullptr;
+  QCheckBox* chbHourView = nullptr;
+  QPushButton* btnSaveChart = nullptr;
+
+  QGroupBox* gbHosts = nullptr;
+  QTableView* tblHosts = nullptr;
+  QPushButton* btnResetHosts = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct TImpl;
+
+  void BuildLive();
+  void BuildChart();
+  void BuildHosts();
+  void ShowLive(const TLiveFigures& live);
+  void DrawChart(qint64 nowMs);
+  void ChartHovered(const QPointF& point, bool state);
+  // What the chart's tool tip says of the valid point nearest to x (the chart's time axis);
+  // empty when there is none.
+  QString ChartPointText(qreal x) const;
+
+  TTrafficStats* FStats;
+  std::function<qint64()> FClock;
+  std::unique_ptr<TImpl> FImpl;
+  QTimer* FRefreshTimer = nullptr;
+  THostTableModel* FHostModel = nullptr;
+  QSortFilterProxyModel* FSortedHosts = nullptr;
+  QString FSaveFolder;  // where the last chart went
+  bool FShownBefore = false;
+};
