@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  qt6-translations-l10n qt6-charts-dev
+  qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

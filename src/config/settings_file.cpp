@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "utils/atomic_file.h"
 #include "utils/utils_translate.h"
 
 using utils_internal::Translate;
@@ -32,12 +32,6 @@ class TFd {
  private:
   int FFd;
 };
-
-// Makes the rename itself durable.
-void SyncDirectory(const QString& dir) {
-  TFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() >= 0) ::fsync(fd.Get());
-}
 
 }  // namespace
 
@@ -102,37 +96,10 @@ TReadResult ReadSettingsFile(const QString& path) {
 }
 
 bool ReplaceSettingsFile(const QString& path, const QByteArray& data, QString* error) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);  // never write into the old file in place
-  if (!file.open(QIODevice::WriteOnly)) {
-    *error = file.errorString();
+  TAtomicFile file(path);
+  if (!file.Open() || file.Device().write(data) != data.size() || !file.Commit()) {
+    *error = file.ErrorString().isEmpty() ? file.Device().errorString() : file.ErrorString();
     return false;
   }
-  // Flushed here and checked: commit() alone renames a file whose buffered tail failed to write.
-  errno = 0;
-  if (file.write(data) != data.size() || !file.flush()) {
-    *error = errno != 0 ? ErrnoText(errno) : file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  // The new file takes the old one's mode: QSaveFile derives it from what the current user may
-  // do, so run as root it would make a read-only file writable.
-  struct stat old {};
-  if (::stat(QFile::encodeName(path).constData(), &old) == 0 &&
-      ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
-    *error = ErrnoText(errno);
-    file.cancelWriting();
-    return false;
-  }
-  if (::fsync(file.handle()) != 0) {
-    *error = ErrnoText(errno);
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    *error = file.errorString();
-    return false;
-  }
-  SyncDirectory(QFileInfo(path).absolutePath());
   return true;
 }

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
@@ -29,6 +31,7 @@
 #include "clipboard.h"
 #include "config/config.h"
 #include "details_pane.h"
+#include "export_job.h"
 #include "filter_bar.h"
 #include "grid_columns.h"
 #include "localization/gnugettext.h"
@@ -37,6 +40,7 @@
 #include "url_grid_delegate.h"
 #include "url_grid_view.h"
 #include "url_list_model.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -104,6 +108,7 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   bottom->addWidget(sbUrlStart);
   bottom->addWidget(sbURLPause);
   bottom->addWidget(sbURLClear);
+  bottom->addWidget(sbURLExport);
   bottom->addWidget(tbDetails);
   bottom->addSpacing(8);
   bottom->addWidget(lblListCount, 1);
@@ -122,7 +127,8 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   setTabOrder(cbbLang, sbUrlStart);
   setTabOrder(sbUrlStart, sbURLPause);
   setTabOrder(sbURLPause, sbURLClear);
-  setTabOrder(sbURLClear, tbDetails);
+  setTabOrder(sbURLClear, sbURLExport);
+  setTabOrder(sbURLExport, tbDetails);
 
   BuildShortcuts();
   // While the selection follows a stream of requests, the pane shows the newest one a few
@@ -153,6 +159,10 @@ void TMonitorPage::BuildShortcuts() {
            [this] { sbURLClear->click(); });
   shortcut(QKeySequence(Qt::Key_F3), this, Qt::WidgetWithChildrenShortcut,
            [this] { tbDetails->toggle(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, Qt::WidgetWithChildrenShortcut,
+           [this] { sbURLExport->click(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), URLGrid, Qt::WidgetShortcut,
+           [this] { miCopyRowClick(); });
   // Ctrl+C in the filter box copies its text as always; in the grid it copies the URL.
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_C), URLGrid, Qt::WidgetShortcut,
            [this] { miCopyUrlClick(); });
@@ -218,6 +228,9 @@ void TMonitorPage::BuildButtons() {
                           QStringLiteral(":/icons/monitor_pause.svg"), QSize(25, 24));
   sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"), N_("Clear list (Ctrl+L)"),
                           QStringLiteral(":/icons/monitor_clear.svg"), QSize(24, 24));
+  sbURLExport = MakeButton(this, "sbURLExport", N_("Export"), N_("Export... (Ctrl+S)"),
+                           QStringLiteral(":/icons/monitor_export.svg"), QSize(24, 24));
+  connect(sbURLExport, &QToolButton::clicked, this, &TMonitorPage::sbURLExportClick);
   tbDetails = MakeButton(this, "tbDetails", N_("Request details"), N_("Request details (F3)"),
                          QStringLiteral(":/icons/details_pane.svg"), QSize(24, 24));
   tbDetails->setCheckable(true);
@@ -240,8 +253,14 @@ void TMonitorPage::BuildMenu() {
   pmMonitor->setObjectName(QStringLiteral("pmMonitor"));
   miCopyUrl = pmMonitor->addAction(N_("Copy URL"));
   miCopyUrl->setObjectName(QStringLiteral("miCopyUrl"));
+  miCopyCurl = pmMonitor->addAction(N_("Copy as cURL command"));
+  miCopyCurl->setObjectName(QStringLiteral("miCopyCurl"));
   miCopyFilePath = pmMonitor->addAction(N_("Copy File Path"));
   miCopyFilePath->setObjectName(QStringLiteral("miCopyFilePath"));
+  miCopyRow = pmMonitor->addAction(N_("Copy row"));
+  miCopyRow->setObjectName(QStringLiteral("miCopyRow"));
+  miCopyRow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  miCopyRow->setShortcutContext(Qt::WidgetShortcut);
   // Shown in the menu; the grid's own shortcuts do the work.
   miCopyUrl->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   miCopyUrl->setShortcutContext(Qt::WidgetShortcut);
@@ -257,6 +276,8 @@ void TMonitorPage::BuildMenu() {
   miShowFilePathInHint->setCheckable(true);
 
   connect(miCopyUrl, &QAction::triggered, this, &TMonitorPage::miCopyUrlClick);
+  connect(miCopyCurl, &QAction::triggered, this, &TMonitorPage::miCopyCurlClick);
+  connect(miCopyRow, &QAction::triggered, this, &TMonitorPage::miCopyRowClick);
   connect(miCopyFilePath, &QAction::triggered, this, &TMonitorPage::miCopyFilePathClick);
   connect(miShowUrlInHint, &QAction::triggered, this, &TMonitorPage::miShowUrlInHintClick);
   connect(miShowFilePathInHint, &QAction::triggered, this,
@@ -514,6 +535,54 @@ QString TMonitorPage::GetSelectedUrl() const {
 void TMonitorPage::miCopyUrlClick() {
   const QString url = GetSelectedUrl();
   if (!url.isEmpty()) CopyTextToClipboard(url);
+}
+
+void TMonitorPage::miCopyCurlClick() {
+  const QString url = GetSelectedUrl();
+  if (!url.isEmpty() && FModel->Info(SelectedRow()) != nullptr) CopyTextToClipboard(CurlCommand(url));
+}
+
+void TMonitorPage::miCopyRowClick() {
+  const QString text = FModel->RowText(SelectedRow());
+  if (!text.isEmpty()) CopyTextToClipboard(text);
+}
+
+namespace {
+
+TMonitorPage::TSaveDialog& SaveDialog() {
+  static TMonitorPage::TSaveDialog dialog;
+  return dialog;
+}
+
+QString AskExportPath(QWidget* parent) {
+  if (SaveDialog()) return SaveDialog()(parent);
+  const QString csv = Translate("CSV table (*.csv)");
+  const QString har = Translate("HTTP archive (*.har)");
+  QString chosen = csv;
+  QString path = QFileDialog::getSaveFileName(parent, Translate("Export"),
+                                              QStringLiteral("vantoview-requests.csv"),
+                                              csv + QStringLiteral(";;") + har, &chosen);
+  if (path.isEmpty()) return path;
+  // The filter picked decides when the name has no extension of its own.
+  if (QFileInfo(path).suffix().isEmpty())
+    path += chosen == har ? QStringLiteral(".har") : QStringLiteral(".csv");
+  return path;
+}
+
+}  // namespace
+
+void TMonitorPage::SetSaveDialog(TSaveDialog dialog) { SaveDialog() = std::move(dialog); }
+
+void TMonitorPage::sbURLExportClick() {
+  // What the list shows at this moment; the list goes on meanwhile.
+  std::vector<TExportRow> rows = FModel->ExportRows();
+  const QString path = AskExportPath(this);
+  if (path.isEmpty()) return;
+  const TExportResult result =
+      TExportJob::Run(this, std::move(rows), path, TExportJob::FormatOf(path));
+  if (!result.Written && !result.Cancelled)
+    ShowMessageBox(Translate("The requests could not be exported to %1: %2").arg(path, result.Error),
+                   Translate("Export"));
 }
 
 void TMonitorPage::miCopyFilePathClick() {

@@ -55,6 +55,11 @@ class TMonitorPage : public QWidget {
   void sbUrlStartClick();
   void sbURLPauseClick();
   void sbURLClearClick();
+  // Export…: asks where, then writes what the list shows now. The file dialog can be replaced
+  // (tests): it returns the chosen path, or nothing when the user cancelled.
+  void sbURLExportClick();
+  using TSaveDialog = std::function<QString(QWidget* parent)>;
+  static void SetSaveDialog(TSaveDialog dialog);
   // The list bound changed (the Options page has read and stored it): drops the oldest rows at
   // once until it holds.
   void ApplyReqBufLen(int reqBufLen);
@@ -67,6 +72,8 @@ class TMonitorPage : public QWidget {
   void URLGridMouseMove(const QPoint& pos);
   void URLGridMouseDown(Qt::MouseButton button, const QPoint& pos);
   void miCopyUrlClick();
+  void miCopyCurlClick();
+  void miCopyRowClick();
   void miCopyFilePathClick();
   void miShowUrlInHintClick();
   void miShowFilePathInHintClick();
@@ -84,11 +91,14 @@ class TMonitorPage : public QWidget {
   QToolButton* sbUrlStart = nullptr;
   QToolButton* sbURLPause = nullptr;
   QToolButton* sbURLClear = nullptr;
+  QToolButton* sbURLExport = nullptr;
   QToolButton* tbDetails = nullptr;
   QLabel* lblListCount = nullptr;
   QButtonGroup* StartPauseGroup = nullptr;
   QMenu* pmMonitor = nullptr;
   QAction* miCopyUrl = nullptr;
+  QAction* miCopyCurl = nullptr;
+  QAction* miCopyRow = nullptr;
   QAction* miCopyFilePath = nullptr;
   QAction* miShowUrlInHint = nullptr;
   QAction* miShowFilePathInHint = nullptr;

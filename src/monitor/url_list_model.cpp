@@ -1,6 +1,7 @@
 #include "url_list_model.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <QLocale>
 #include <QPalette>
 
@@ -20,7 +21,9 @@ QString Filled(const QString& text) { return text.isEmpty() ? Space() : text; }
 
 QColor WindowColor() {
   // What the platform calls the window colour: the background of lists and edits.
-  return qGuiApp != nullptr ? QGuiApplication::palette().color(QPalette::Base) : QColor(Qt::white);
+  // qGuiApp only casts: under a plain QCoreApplication it is no GUI application at all.
+  const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  return gui ? QGuiApplication::palette().color(QPalette::Base) : QColor(Qt::white);
 }
 
 constexpr std::uint64_t kNoRow = UINT64_MAX;
@@ -30,7 +33,7 @@ constexpr std::uint64_t kNoRow = UINT64_MAX;
 TUrlListModel::TUrlListModel(QObject* parent)
     : QAbstractTableModel(parent),
       FColors(MakeRowColorTable(WindowColor())),
-      FClock([] { return QTime::currentTime(); }) {
+      FClock([] { return QDateTime::currentDateTime(); }) {
   TUrlRow blank;
   blank.Seq = FNextSeq++;
   FRows.push_back(blank);
@@ -55,16 +58,20 @@ void TUrlListModel::SetUrlGridTitles() {
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-void TUrlListModel::SetClock(std::function<QTime()> clock) { FClock = std::move(clock); }
+void TUrlListModel::SetClock(std::function<QTime()> clock) {
+  FClock = [clock = std::move(clock)] { return QDateTime(QDate::currentDate(), clock()); };
+}
 
 // ------------------------------------------------------------------ the rules, on the deque
 
-TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data, std::int32_t timeSecs) {
+TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data, const QDateTime& now) {
   TUrlRow row;
   row.HasInfo = true;
   row.Info.Id = data.Id;
   row.Number = FUrlRowCounter;
-  row.TimeSecs = timeSecs;
+  const QTime time = now.time();
+  row.TimeSecs = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+  row.Day = static_cast<std::int32_t>(now.date().toJulianDay());
   row.Url = KeptText(data.Url, FCutMark);
   return row;
 }
@@ -141,14 +148,14 @@ void TUrlListModel::TrimToTextBudget(TSelection& sel) {
   sel.Select(SelectionAfterRemoval(sel.Current, static_cast<int>(FRows.size())));
 }
 
-void TUrlListModel::ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int reqBufLen,
+void TUrlListModel::ApplyEvent(const TUrlData& data, const QDateTime& now, int reqBufLen,
                                TSelection& sel) {
   const auto rows = [this] { return static_cast<int>(FRows.size()); };
   const bool followLast = sel.Current == rows() - 1;
 
   if (!data.Finished && !FUrlFirstRowFree) {
     ++FUrlRowCounter;
-    TUrlRow row = StartedRow(data, timeSecs);
+    TUrlRow row = StartedRow(data, now);
     row.Seq = FNextSeq++;
     FTextBytes += TextBytes(row);
     Remember(row);
@@ -168,7 +175,7 @@ void TUrlListModel::ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int 
   }
 
   if (!data.Finished) {
-    ReplaceRow(FRows.back(), StartedRow(data, timeSecs));
+    ReplaceRow(FRows.back(), StartedRow(data, now));
     if (followLast) sel.Select(rows() - 1);
   } else {
     // The newest row of the request, as a walk up from the bottom would find it.
@@ -198,12 +205,11 @@ int TUrlListModel::HandleUrlDataBatch(const TUrlData* events, std::size_t count,
                                       int reqBufLen) {
   if (FUrlClearing || count == 0) return kKeepSelection;
   std::lock_guard<std::mutex> lock(FUrlGridLock);
-  const QTime now = FClock();
-  const std::int32_t secs = now.isValid() ? now.msecsSinceStartOfDay() / 1000 : 0;
+  const QDateTime now = FClock();  // once for the whole hand-off
   if (!FFilter.IsActive()) {
     TSelection sel;
     sel.Current = selected;
-    for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], secs, reqBufLen, sel);
+    for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], now, reqBufLen, sel);
     return Publish(sel);
   }
   const TUrlRow* chosen = PublishedRow(selected);
@@ -212,7 +218,7 @@ int TUrlListModel::HandleUrlDataBatch(const TUrlData* events, std::size_t count,
   const bool followLast = chosen == nullptr || selected == LastRow();
   const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;  // before it moves
   TSelection unused;
-  for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], secs, reqBufLen, unused);
+  for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], now, reqBufLen, unused);
   return PublishFiltered(chosenSeq, followLast);
 }
 
@@ -474,6 +480,42 @@ bool TUrlListModel::Facts(int row, TRowFacts& facts) const {
 std::uint64_t TUrlListModel::RowKey(int row) const {
   const TUrlRow* r = PublishedRow(row);
   return r == nullptr ? UINT64_MAX : (r->Seq << 8) | (r->Version & 0xFF);
+}
+
+std::vector<TExportRow> TUrlListModel::ExportRows() const {
+  std::vector<TExportRow> rows;
+  rows.reserve(PublishedCount());
+  for (int i = 0; i < DataRowCount(); ++i) {
+    const TUrlRow* r = PublishedRow(i);
+    if (r == nullptr || !r->HasInfo) continue;
+    TExportRow row;
+    row.Number = r->Number;
+    row.Started = QDateTime(QDate::fromJulianDay(r->Day), QTime(0, 0).addSecs(r->TimeSecs));
+    row.Url = r->Url;
+    row.Finished = r->Info.Finished;
+    row.IsError = r->Info.IsError;
+    row.HttpCode = r->HttpCode;
+    row.Response = r->Response;
+    row.SocketError = r->ErrorCode;
+    row.InetBytes = r->InetBytes;
+    row.CacheBytes = r->CacheBytes;
+    row.FilePath = r->Info.FilePath;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+QString TUrlListModel::RowText(int row) const {
+  if (Info(row) == nullptr) return QString();
+  QStringList cells;
+  for (int c = 0; c < ColumnCount; ++c) {
+    QString cell = CellText(row, c).trimmed();
+    // One line: a tab or a line break inside a cell would split it.
+    for (QChar& ch : cell)
+      if (ch == u'\t' || ch == u'\n' || ch == u'\r') ch = u' ';
+    cells << cell;
+  }
+  return cells.join(u'\t');
 }
 
 int TUrlListModel::RequestCount() const {

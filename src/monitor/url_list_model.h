@@ -16,6 +16,7 @@
 // The operations that move rows return the row the view should select afterwards
 // (kKeepSelection: leave the selection alone), so the selection rules need no view to be tested.
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -27,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "request_export.h"
 #include "server_link/wire/wire_records.h"
 #include "url_data_info.h"
 #include "url_filter.h"
@@ -116,8 +118,16 @@ class TUrlListModel : public QAbstractTableModel {
   std::int64_t UrlRowCounter() const { return FUrlRowCounter; }
   bool UrlClearing() const { return FUrlClearing; }
 
-  // The clock that stamps new rows (local time); tests set a fixed one.
+  // The clock that stamps new rows (local time); tests set a fixed one. The first form keeps
+  // today's date.
   void SetClock(std::function<QTime()> clock);
+  void SetDateTimeClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
+
+  // The rows the view shows, in its order, as the export writes them: a copy that the list's
+  // later changes do not touch.
+  std::vector<TExportRow> ExportRows() const;
+  // A row's cells as one line of tab-separated text.
+  QString RowText(int row) const;
 
   // QAbstractItemModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -134,6 +144,7 @@ class TUrlListModel : public QAbstractTableModel {
     TURLDataInfo Info;
     bool HasInfo = false;
     std::int32_t TimeSecs = 0;
+    std::int32_t Day = 0;  // the Julian day the request started
     std::int64_t Number = 0;
     std::uint64_t InetBytes = 0;
     std::uint64_t CacheBytes = 0;
@@ -155,9 +166,9 @@ class TUrlListModel : public QAbstractTableModel {
     }
   };
 
-  TUrlRow StartedRow(const TUrlData& data, std::int32_t timeSecs);
+  TUrlRow StartedRow(const TUrlData& data, const QDateTime& now);
   void ApplyFinished(TUrlRow& row, const TUrlData& data);
-  void ApplyEvent(const TUrlData& data, std::int32_t timeSecs, int reqBufLen, TSelection& sel);
+  void ApplyEvent(const TUrlData& data, const QDateTime& now, int reqBufLen, TSelection& sel);
   void DropOldest(int count);  // from the deque; the view learns at the next publication
   void TrimToTextBudget(TSelection& sel);
   static std::size_t TextBytes(const TUrlRow& row);
@@ -212,5 +223,5 @@ class TUrlListModel : public QAbstractTableModel {
   std::array<QString, ColumnCount> FTitles;
   QString FDownloadingText, FReadyText, FErrorText, FTimeSeparator, FCutMark;
   TRowColorTable FColors;
-  std::function<QTime()> FClock;
+  std::function<QDateTime()> FClock;
 };

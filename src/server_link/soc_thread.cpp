@@ -153,7 +153,7 @@ struct TSocThread::TImpl {
   // before what follows by a lock that race checkers see (QThread's own is not instrumented).
   std::mutex BodyLock;
   std::atomic<bool> Linked{false};
-  std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0};
+  std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0}, Stats{0};
 
   TEventSplitter Splitter;
   std::vector<std::uint8_t> SendBuffer = std::vector<std::uint8_t>(kLinkBufferSize);
@@ -405,6 +405,7 @@ void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* c
       case TStepKind::ResetSession: ResetSession(); break;
       case TStepKind::Stat:
         SetServerStat(batch.Stats[step.Index]);
+        Stats.fetch_add(1, std::memory_order_relaxed);
         Q->StatReceived = true;
         break;
       case TStepKind::Version:
@@ -487,7 +488,8 @@ void TSocThread::Stop() {
 bool TSocThread::IsConnected() const { return FImpl->Linked.load(); }
 
 TLinkCounters TSocThread::Counters() const {
-  return {FImpl->Connects.load(), FImpl->EventsReceived.load(), FImpl->HandOffs.load()};
+  return {FImpl->Connects.load(), FImpl->EventsReceived.load(), FImpl->HandOffs.load(),
+          FImpl->Stats.load()};
 }
 
 void TSocThread::QueueCommand(const std::string& name) { FImpl->Append(TCommand{name, {}}); }

@@ -19,6 +19,7 @@ struct TLinkCounters {
   std::uint64_t Connects = 0;        // successful opens
   std::uint64_t EventsReceived = 0;  // whole events split from the stream
   std::uint64_t HandOffs = 0;        // batches posted to the callback thread
+  std::uint64_t Stats = 0;           // STAT events taken in: a new one tells a fresh snapshot
 };
 
 class TSocThread : public QThread {

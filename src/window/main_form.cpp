@@ -22,6 +22,8 @@
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
+#include "traffic/traffic_page.h"
+#include "traffic/traffic_stats.h"
 
 namespace {
 
@@ -62,8 +64,13 @@ void TForm1::BuildForm() {
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   tsMonitor = new TMonitorPage(FLinkCommands.get(), PageControl1);
   tsOptions = new TOptionsPage(FLinkCommands.get(), PageControl1);
+  FTrafficStats = std::make_unique<TTrafficStats>();
+  FTrafficClock.start();
+  tsTraffic = new TTrafficPage(
+      FTrafficStats.get(), [this] { return FTrafficClock.elapsed(); }, PageControl1);
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
+  PageControl1->addTab(tsTraffic, N_("Traffic"));
   setCentralWidget(PageControl1);
 
   auto* bar = new QStatusBar(this);
@@ -230,9 +237,21 @@ void TForm1::PollTick() {
   if (plan.ClearVersion) LinkThread->VersionReceived = false;
   if (plan.ResetCaption && windowTitle() != DesignCaption()) setWindowTitle(DesignCaption());
   UpdateStatusBar();
+  FeedTrafficTick();
   tsOptions->SetServerGroupEnabled(
       ServerGroupEnabled(LinkThread->IsConnected(), LinkThread->OptionsReceived));
   PollTimer->start();
+}
+
+void TForm1::FeedTrafficTick() {
+  const qint64 now = FTrafficClock.elapsed();
+  const bool connected = LinkThread->IsConnected();
+  if (connected != FTrafficStats->LinkUp()) FTrafficStats->SetLinkUp(connected, now);
+  // A snapshot only when a new STAT came: the same one twice would read as no traffic.
+  const std::uint64_t stats = LinkThread->Counters().Stats;
+  if (connected && stats != FStatsSeen) FTrafficStats->HandleServerStat(GetServerStat(), now);
+  FStatsSeen = stats;
+  FTrafficStats->AdvanceTo(now);
 }
 
 void TForm1::UpdateStatusBar() {
@@ -254,6 +273,9 @@ void TForm1::HandleUrlData(TSocThread* sender, const TUrlData* data) {
 }
 
 void TForm1::HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count) {
+  // The statistics count every request, whatever the list shows or holds.
+  const qint64 now = FTrafficClock.elapsed();
+  for (std::size_t i = 0; i < count; ++i) FTrafficStats->HandleUrlData(events[i], now);
   tsMonitor->HandleUrlDataBatch(sender, events, count);
 }
 

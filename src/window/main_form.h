@@ -1,5 +1,6 @@
 #pragma once
 // The main window: pages, status bar, the one-second poll of the server link.
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -14,6 +15,8 @@ class TMonitorPage;
 class TOptionsPage;
 class TSocThread;
 class TSocThreadCommands;
+class TTrafficPage;
+class TTrafficStats;
 struct TServerConfig;
 struct TUrlData;
 
@@ -26,6 +29,7 @@ class TForm1 : public QMainWindow {
   QTabWidget* PageControl1 = nullptr;
   TMonitorPage* tsMonitor = nullptr;
   TOptionsPage* tsOptions = nullptr;
+  TTrafficPage* tsTraffic = nullptr;
   std::array<QLabel*, kStatusPanelCount> StatusPanels{};
   QTimer* PollTimer = nullptr;
   TSocThread* LinkThread = nullptr;
@@ -52,5 +56,10 @@ class TForm1 : public QMainWindow {
   void ApplyMinimumSize();  // WMGetMinMaxInfo
 
   std::unique_ptr<TSocThreadCommands> FLinkCommands;
+  // The traffic statistics, fed by the link's events and the tick, on a steady clock.
+  std::unique_ptr<TTrafficStats> FTrafficStats;
+  QElapsedTimer FTrafficClock;
+  std::uint64_t FStatsSeen = 0;
+  void FeedTrafficTick();
   bool FShown = false;
 };

@@ -123,12 +123,17 @@ TEST_F(MonitorPageTest, BuiltAsDesigned) {
 
   EXPECT_EQ(FPage->pmMonitor->objectName(), "pmMonitor");
   const QList<QAction*> items = FPage->pmMonitor->actions();
-  ASSERT_EQ(items.size(), 5);
+  ASSERT_EQ(items.size(), 7);
   EXPECT_EQ(items[0], FPage->miCopyUrl);
-  EXPECT_EQ(items[1], FPage->miCopyFilePath);
-  EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items[3], FPage->miShowUrlInHint);
-  EXPECT_EQ(items[4], FPage->miShowFilePathInHint);
+  EXPECT_EQ(items[1], FPage->miCopyCurl);  // the command to fetch it again, after the URL
+  EXPECT_EQ(items[2], FPage->miCopyFilePath);
+  EXPECT_EQ(items[3], FPage->miCopyRow);
+  EXPECT_TRUE(items[4]->isSeparator());
+  EXPECT_EQ(items[5], FPage->miShowUrlInHint);
+  EXPECT_EQ(items[6], FPage->miShowFilePathInHint);
+  EXPECT_EQ(FPage->miCopyCurl->text(), "Copy as cURL command");
+  EXPECT_EQ(FPage->miCopyRow->text(), "Copy row");
+  EXPECT_EQ(FPage->miCopyRow->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
   EXPECT_EQ(FPage->miCopyUrl->text(), "Copy URL");
   EXPECT_EQ(FPage->miCopyFilePath->text(), "Copy File Path");
   EXPECT_EQ(FPage->miShowUrlInHint->text(), "Show URL in hint");
@@ -384,6 +389,14 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("/cache/\xd1\x84.png"));
   FPage->miCopyUrl->trigger();
   EXPECT_EQ(clipboard->text(), " ");  // an empty URL shows, and copies, as one space
+
+  SelectInView(0);
+  FPage->miCopyCurl->trigger();
+  EXPECT_EQ(clipboard->text(),
+            QString::fromUtf8("curl -o /dev/null 'http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0'"));
+  FPage->miCopyRow->trigger();
+  EXPECT_TRUE(clipboard->text().startsWith("0\t")) << clipboard->text().toStdString();
+  EXPECT_EQ(clipboard->text().split(u'\t').size(), 8);
 
   CopyTextToClipboard(QString());
   EXPECT_TRUE(clipboard->text().isEmpty());

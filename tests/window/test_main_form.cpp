@@ -32,6 +32,8 @@
 #include "settings_sandbox.h"
 #include "sim_process.h"
 #include "wait_until.h"
+#include "traffic/host_table_model.h"
+#include "traffic/traffic_page.h"
 #include "window/main_form.h"
 #include "window/message_dialog.h"
 
@@ -261,6 +263,10 @@ TEST_F(MainFormTest, KeepsUpWithAFlood) {
   EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), GUIConf.ReqBufLen - 1);
   EXPECT_TRUE(WaitUntil([&] { return Panel(0).startsWith("D: "); }));
   EXPECT_TRUE(Form().windowTitle().startsWith("Vantorix "));
+  // The same requests reached the traffic statistics: its busiest hosts fill.
+  Form().PageControl1->setCurrentWidget(Form().tsTraffic);
+  Form().tsTraffic->Refresh();
+  EXPECT_GT(Form().tsTraffic->HostModel()->rowCount(), 0);
 }
 
 // The Monitor page's keys, through the real window: each one's effect, and its hint.

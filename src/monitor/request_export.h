@@ -1,0 +1,47 @@
+#pragma once
+// What the monitor list hands on: its rows as CSV (RFC 4180) or as an HTTP archive (HAR 1.2),
+// one request as a cURL command line, one row as tab-separated text. No widgets here.
+#include <QDateTime>
+#include <QIODevice>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One request as the list holds it, taken out of the list so that writing needs no lock.
+struct TExportRow {
+  std::int64_t Number = 0;
+  QDateTime Started;  // local time, with its offset from UTC
+  QString Url;
+  bool Finished = false;
+  bool IsError = false;
+  int HttpCode = 0;
+  QString Response;  // the Response cell
+  std::uint32_t SocketError = 0;
+  std::uint64_t InetBytes = 0;
+  std::uint64_t CacheBytes = 0;
+  QString FilePath;
+};
+
+enum class TExportFormat { Csv, Har };
+
+// Reports progress (rows written) and asks whether to stop; called now and then while writing.
+using TExportProgress = std::function<bool(std::size_t written)>;
+
+// The fixed English state keys of the CSV and the HAR: "running", "ready", "error".
+QString StateKey(const TExportRow& row);
+
+// Writes the rows; false when the device failed or progress asked to stop (nothing more is
+// written then). The program's name and version go into the HAR's creator.
+bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
+              const TExportProgress& progress = {});
+bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString& creatorName,
+              const QString& creatorVersion, const TExportProgress& progress = {});
+
+// One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break.
+QString CsvField(const QString& text);
+
+// "curl -o /dev/null 'URL'", quoted for a POSIX shell so that nothing in the URL can run.
+QString CurlCommand(const QString& url);

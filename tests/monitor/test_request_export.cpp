@@ -1,0 +1,242 @@
+// The list's rows as CSV and HAR, a request as a cURL command line, a row as text.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "monitor/request_export.h"
+#include "monitor/url_list_model.h"
+#include "qt_print.h"
+#include "url_events.h"
+
+namespace {
+
+TExportRow Row(std::int64_t number, const QString& url, bool finished = true, int http = 200,
+               std::uint64_t inet = 10, std::uint64_t cache = 5) {
+  TExportRow row;
+  row.Number = number;
+  row.Started = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7));
+  row.Url = url;
+  row.Finished = finished;
+  row.IsError = http == 0 || http >= 400;
+  row.HttpCode = http;
+  row.Response = QStringLiteral("%1 OK").arg(http);
+  row.InetBytes = inet;
+  row.CacheBytes = cache;
+  row.FilePath = QStringLiteral("/cache/a.png");
+  return row;
+}
+
+QByteArray Written(const std::vector<TExportRow>& rows, TExportFormat format) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  const bool ok = format == TExportFormat::Csv
+                      ? WriteCsv(rows, buffer)
+                      : WriteHar(rows, buffer, QStringLiteral("Vantoview"), QStringLiteral("9.9"));
+  EXPECT_TRUE(ok);
+  return buffer.data();
+}
+
+TEST(CsvExport, FieldsAreQuotedAsRfc4180Says) {
+  const struct {
+    const char* Text;
+    const char* Field;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rlf", "\"cr\rlf\""},
+      {"Карта, слой", "\"Карта, слой\""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CsvField(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Field)) << c.Text;
+}
+
+TEST(CsvExport, HeaderRowThenOneLinePerRequestInUtf8) {
+  TExportRow failed = Row(7, QStringLiteral("http://тайлы.example/a,b?q=\"x\""), true, 0, 0, 0);
+  failed.SocketError = 10053;
+  failed.Response = QStringLiteral("Connection aborted");
+  failed.FilePath.clear();
+  const QByteArray csv =
+      Written({Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false),
+               failed},
+              TExportFormat::Csv);
+  const QList<QByteArray> lines = csv.split('\n');
+  ASSERT_EQ(lines.size(), 5);  // header, three rows, nothing after the last line end
+  EXPECT_EQ(lines[0], "number,time,url,state,http_code,response,socket_error,total_bytes,"
+                      "inet_bytes,cache_bytes,cache_file\r");
+  const QString offset = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7))
+                             .toOffsetFromUtc(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7))
+                                                  .offsetFromUtc())
+                             .toString(Qt::ISODateWithMs);
+  EXPECT_EQ(QString::fromUtf8(lines[1]),
+            QStringLiteral("1,%1,http://t/1,ready,200,200 OK,0,15,10,5,/cache/a.png\r").arg(offset));
+  EXPECT_EQ(QString::fromUtf8(lines[2]), QStringLiteral("2,%1,http://t/2,running,,,,,,,/cache/a.png\r").arg(offset));
+  EXPECT_EQ(QString::fromUtf8(lines[3]),
+            QStringLiteral("7,%1,\"http://тайлы.example/a,b?q=\"\"x\"\"\",error,0,Connection "
+                           "aborted,10053,0,0,0,\r")
+                .arg(offset));
+  EXPECT_TRUE(lines[4].isEmpty());
+}
+
+// The rules of HAR 1.2 that a reader relies on, checked with a real JSON parser.
+TEST(HarExport, EveryRequiredFieldIsPresent) {
+  TExportRow failed = Row(3, QStringLiteral("http://t/\"quoted\"\n"), true, 0, 0, 0);
+  failed.SocketError = 10060;
+  const QByteArray har =
+      Written({Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false),
+               failed},
+              TExportFormat::Har);
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(har, &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QJsonObject log = document.object().value("log").toObject();
+  EXPECT_EQ(log.value("version").toString(), "1.2");
+  EXPECT_EQ(log.value("creator").toObject().value("name").toString(), "Vantoview");
+  EXPECT_EQ(log.value("creator").toObject().value("version").toString(), "9.9");
+  const QJsonArray entries = log.value("entries").toArray();
+  ASSERT_EQ(entries.size(), 3);
+
+  for (const QJsonValue& value : entries) {
+    const QJsonObject entry = value.toObject();
+    const QDateTime started = QDateTime::fromString(entry.value("startedDateTime").toString(), Qt::ISODateWithMs);
+    EXPECT_TRUE(started.isValid());
+    EXPECT_TRUE(entry.value("startedDateTime").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$|Z$")));
+    EXPECT_TRUE(entry.value("time").isDouble());
+    const QJsonObject request = entry.value("request").toObject();
+    for (const char* key : {"method", "url", "httpVersion"})
+      EXPECT_TRUE(request.value(key).isString()) << key;
+    for (const char* key : {"cookies", "headers", "queryString"})
+      EXPECT_TRUE(request.value(key).isArray()) << key;
+    for (const char* key : {"headersSize", "bodySize"})
+      EXPECT_EQ(request.value(key).toInt(), -1) << key;
+    EXPECT_EQ(request.value("method").toString(), "GET");
+    const QJsonObject response = entry.value("response").toObject();
+    for (const char* key : {"statusText", "httpVersion", "redirectURL"})
+      EXPECT_TRUE(response.value(key).isString()) << key;
+    for (const char* key : {"cookies", "headers"}) EXPECT_TRUE(response.value(key).isArray()) << key;
+    EXPECT_TRUE(response.value("status").isDouble());
+    const QJsonObject content = response.value("content").toObject();
+    EXPECT_TRUE(content.value("size").isDouble());
+    EXPECT_TRUE(content.value("mimeType").isString());
+    EXPECT_TRUE(entry.value("cache").isObject());
+    const QJsonObject timings = entry.value("timings").toObject();
+    for (const char* key : {"send", "wait", "receive"})
+      EXPECT_GE(timings.value(key).toDouble(-2), 0) << key;
+    for (const char* key : {"_inetBytes", "_cacheBytes"}) EXPECT_TRUE(entry.value(key).isDouble()) << key;
+    for (const char* key : {"_cacheFile", "_state"}) EXPECT_TRUE(entry.value(key).isString()) << key;
+  }
+  const QJsonObject first = entries[0].toObject();
+  EXPECT_EQ(first.value("request").toObject().value("url").toString(), "http://t/1");
+  EXPECT_EQ(first.value("response").toObject().value("status").toInt(), 200);
+  EXPECT_EQ(first.value("response").toObject().value("statusText").toString(), "200 OK");
+  EXPECT_EQ(first.value("response").toObject().value("content").toObject().value("size").toInt(), 15);
+  EXPECT_EQ(first.value("_inetBytes").toInt(), 10);
+  EXPECT_EQ(first.value("_cacheBytes").toInt(), 5);
+  EXPECT_EQ(first.value("_cacheFile").toString(), "/cache/a.png");
+  EXPECT_EQ(first.value("_state").toString(), "ready");
+  EXPECT_EQ(entries[1].toObject().value("_state").toString(), "running");
+  const QJsonObject third = entries[2].toObject();
+  EXPECT_EQ(third.value("response").toObject().value("status").toInt(), 0);  // socket error
+  EXPECT_EQ(third.value("request").toObject().value("url").toString(), "http://t/\"quoted\"\n");
+  EXPECT_EQ(third.value("_state").toString(), "error");
+}
+
+TEST(HarExport, AnEmptyListIsAValidArchive) {
+  const QJsonDocument document = QJsonDocument::fromJson(Written({}, TExportFormat::Har));
+  EXPECT_TRUE(document.object().value("log").toObject().value("entries").toArray().isEmpty());
+}
+
+TEST(Export, ProgressCanStopIt) {
+  std::vector<TExportRow> rows(5000, Row(1, QStringLiteral("http://t/1")));
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  std::size_t reports = 0;
+  EXPECT_FALSE(WriteCsv(rows, buffer, [&](std::size_t written) {
+    ++reports;
+    return written < 2000;
+  }));
+  EXPECT_EQ(reports, 3u);
+  EXPECT_LT(buffer.data().count('\n'), 2100);
+}
+
+// What the export takes is what the list shows: with a filter, only its rows, in list order.
+TEST(Export, RowsAreWhatTheListShows) {
+  TUrlListModel model;
+  model.SetDateTimeClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+  int selected = 0;
+  for (int id = 0; id < 6; ++id) {
+    const TUrlData start = StartEvent(id, "http://t/" + std::to_string(id));
+    const int r = model.HandleUrlData(start, selected, 5000);
+    if (r >= 0) selected = r;
+  }
+  model.HandleUrlData(FinishEvent(4, 404, 0, "Not Found", 7, 0, "/c/4"), selected, 5000);
+  std::vector<TExportRow> all = model.ExportRows();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[0].Started, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+  model.SetFilter(TUrlFilter(QStringLiteral("-t/2"), {kShowRunning | kShowError, 0}), selected);
+  const std::vector<TExportRow> shown = model.ExportRows();
+  ASSERT_EQ(shown.size(), 5u);
+  std::vector<std::int64_t> numbers;
+  for (const TExportRow& row : shown) numbers.push_back(row.Number);
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{0, 1, 3, 4, 5}));
+  EXPECT_TRUE(shown[3].Finished);
+  EXPECT_EQ(shown[3].HttpCode, 404);
+  EXPECT_EQ(shown[3].FilePath, "/c/4");
+  // A snapshot: the list going on does not change what was taken.
+  model.HandleUrlData(FinishEvent(5, 200), selected, 5000);
+  EXPECT_FALSE(shown[4].Finished);
+}
+
+TEST(Export, RowTextIsTheCellsSeparatedByTabs) {
+  TUrlListModel model;
+  model.SetClock([] { return QTime(9, 5, 7); });
+  model.HandleUrlData(StartEvent(1, "http://t/a\tb"), 0, 5000);
+  model.HandleUrlData(FinishEvent(1, 200, 0, "OK", 3, 4), 0, 5000);
+  EXPECT_EQ(model.RowText(0), QStringLiteral("0\t09:05:07\thttp://t/a b\t7\t3\t4\tReady\t200 OK"));
+  EXPECT_TRUE(model.RowText(5).isEmpty());
+}
+
+// Pasted into a shell, the command hands curl the URL as one word and runs nothing else.
+TEST(CurlCommand, HostileUrlsStayOneArgumentInARealShell) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString marker = dir.filePath(QStringLiteral("ran"));
+  const QString urls[] = {
+      QStringLiteral("http://t/plain?a=1&b=2"),
+      QStringLiteral("http://t/'; touch %1; echo '").arg(marker),
+      QStringLiteral("http://t/$(touch %1)").arg(marker),
+      QStringLiteral("http://t/`touch %1`").arg(marker),
+      QStringLiteral("http://t/${HOME} $HOME"),
+      QStringLiteral("http://t/a b\tc"),
+      QStringLiteral("http://t/line\ntouch %1\n").arg(marker),
+      QStringLiteral("http://t/'\"'\"\\'\\"),
+      QStringLiteral("http://t/;|&<>*?![]{}~#"),
+      QString::fromUtf8("http://тайлы/карта"),
+  };
+  for (const QString& url : urls) {
+    const QString command = CurlCommand(url);
+    EXPECT_TRUE(command.startsWith(QStringLiteral("curl -o /dev/null '"))) << command.toStdString();
+    // curl stands in for itself: it prints each argument on a line of its own, with a mark.
+    QProcess shell;
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("curl() { for a in \"$@\"; do printf '[%s]' \"$a\"; done; }; ") +
+                     command});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
+              QStringLiteral("[-o][/dev/null][%1]").arg(url))
+        << command.toStdString();
+    EXPECT_FALSE(QFile::exists(marker)) << command.toStdString();
+  }
+}
+
+}  // namespace
