@@ -1,6 +1,8 @@
-// Start-up and shutdown order: settings before any window, saved after the window is gone.
+// Start-up and shutdown order: the command line first (it may name the settings file), settings
+// before any window, saved after the window is gone.
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
 #include "config/config.h"
@@ -11,16 +13,60 @@
 #include "localization/gnugettext.h"
 #include "server_link/soc_thread.h"
 #include "utils/utils.h"
+#include "window/command_line.h"
 #include "window/main_form.h"
 #include "window/message_dialog.h"
+#include "window/single_instance.h"
 #include "window/termination_signals.h"
 
+namespace {
+
+// The offered language codes, for --lang and its help.
+QStringList OfferedLanguages() {
+  QStringList codes;
+  if (const ILanguageManagerPtr manager = GetGlobalLanguageManager()) {
+    const ILanguageListStaticPtr list = manager->GetLanguageList();
+    for (int i = 0; i < list->GetCount(); ++i) codes << list->GetCode(i);
+  }
+  return codes;
+}
+
+// Reads the command line without a display, so that --help, --version and a wrong value answer
+// anywhere. Qt's own texts in the help come from Qt's catalogs.
+TCommandLine ReadCommandLine(int argc, char* argv[]) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("vantoview"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VV_VERSION));
+  InstallQtTranslations(GetLanguage());
+  return ParseCommandLine(QCoreApplication::arguments(), OfferedLanguages());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  InitSynchronizerFactory();      // before anything that makes locks
+  CreateGlobalLanguageManager();  // picks up the catalogs beside the program or of its prefix
+  SetUtilsTranslator(&Translate);
+
+  const TCommandLine commandLine = ReadCommandLine(argc, argv);
+  if (commandLine.Action != TCommandLine::TAction::Run) {
+    std::FILE* out = commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout;
+    std::fprintf(out, "%s%s", commandLine.Output.toLocal8Bit().constData(),
+                 commandLine.Output.endsWith(QLatin1Char('\n')) ? "" : "\n");
+    ReleaseGlobalLanguageManager();
+    ReleaseSynchronizerFactory();
+    return commandLine.ExitCode;
+  }
+
+  if (!commandLine.SettingsFile.isEmpty()) {
+    SetGUIConfFilePath(commandLine.SettingsFile, false);
+  } else {
+    const TSettingsLocation location = ChooseSettingsLocation(ExecutableDirectory());
+    SetGUIConfFilePath(location.Path, location.CreateAtLoad);
+  }
   LoadGUIConf();  // a file it cannot read is reported below, once the language is in use
   ResetServerStat();
-  InitSynchronizerFactory();      // before anything that makes locks
-  CreateGlobalLanguageManager();  // picks up the catalogs in locale/ beside the executable
-  SetUtilsTranslator(&Translate);
+  SetLanguageForThisRun(commandLine.Lang);
   ApplyStoredLanguage();
   ReportGUIConfLoadProblem();
 
@@ -28,11 +74,27 @@ int main(int argc, char* argv[]) {
   {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GUI for Vantorix"));
+    QApplication::setApplicationVersion(QStringLiteral(VV_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vantoview.Vantoview"));
     InstallQtTranslations(GetLanguage());
+
+    // One window per settings file: a second launch hands over and ends.
+    TSingleInstance instance(GUIConfFilePath());
+    if (instance.HandOver(QApplication::arguments())) {
+      ReleaseGlobalLanguageManager();
+      ReleaseSynchronizerFactory();
+      return 0;
+    }
+    instance.Listen();
+
     SetMessageBoxFunc(&ShowMessageDialog);
     RouteTerminationSignals(app);
 
-    auto window = std::make_unique<TForm1>();
+    TRunOptions run;
+    run.ServerAddr = commandLine.ServerAddr;
+    run.ServerPort = commandLine.ServerPort;
+    auto window = std::make_unique<TForm1>(run);
+    QObject::connect(&instance, &TSingleInstance::activated, window.get(), &TForm1::BringToFront);
     window->show();
     rc = app.exec();
     window.reset();  // FormDestroy writes into GUIConf, then the link thread is stopped

@@ -3,7 +3,10 @@
 #include "ini_file.h"
 #include "settings_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <array>
 #include <cstdio>
@@ -63,10 +66,40 @@ QString ReasonText(const TReadResult& read) {
 
 }  // namespace
 
-QString GUIConfFilePath() { return QStringLiteral("options/Vantoview.ini"); }
+namespace {
 
-TGUIConf LoadGUIConfFrom(const QString& path) {
-  EnsureSettingsFileExists(path);
+const QString kWorkingDirectoryFile = QStringLiteral("options/Vantoview.ini");
+
+TSettingsLocation& Location() {
+  static TSettingsLocation location{kWorkingDirectoryFile, true};
+  return location;
+}
+
+TGUIConf Load(const QString& path, bool createAtLoad) {
+  if (createAtLoad) EnsureSettingsFileExists(path);
+  return LoadGUIConfFrom(path, false);
+}
+
+}  // namespace
+
+QString GUIConfFilePath() { return Location().Path; }
+
+void SetGUIConfFilePath(const QString& path, bool createAtLoad) {
+  Location() = {path, createAtLoad};
+}
+
+TSettingsLocation ChooseSettingsLocation(const QString& executableDirectory) {
+  if (QFileInfo::exists(kWorkingDirectoryFile) ||
+      QDir(executableDirectory).exists(QStringLiteral("locale")))
+    return {kWorkingDirectoryFile, true};
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return {config + QStringLiteral("/vantoview/Vantoview.ini"), false};
+}
+
+TGUIConf LoadGUIConfFrom(const QString& path) { return LoadGUIConfFrom(path, true); }
+
+TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
+  if (createMissing) EnsureSettingsFileExists(path);
   // A file that cannot be read, or is far too big to be ours, reads as an empty one.
   const TReadResult read = ReadSettingsFile(path);
   const TIniFile ini(read.Status == TReadStatus::Ok ? read.Data : QByteArray());
@@ -161,7 +194,7 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
   return true;
 }
 
-void LoadGUIConf() { GUIConf = LoadGUIConfFrom(GUIConfFilePath()); }
+void LoadGUIConf() { GUIConf = Load(Location().Path, Location().CreateAtLoad); }
 
 bool ReportGUIConfLoadProblem() {
   const TLoadProblem& problem = LoadProblem();

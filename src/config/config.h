@@ -33,8 +33,20 @@ struct TGUIConf {
 
 extern TGUIConf GUIConf;
 
-// The settings file, relative to the current working directory.
+// The settings file in use: options/Vantoview.ini under the working directory unless the
+// program chose another one at start (SetGUIConfFilePath).
 QString GUIConfFilePath();
+
+// Where the settings live. Run from its build folder (a locale/ folder beside the program), or
+// with options/Vantoview.ini present in the working directory, the program keeps them there as
+// it always did; installed, in $XDG_CONFIG_HOME/vantoview/Vantoview.ini (~/.config/...).
+struct TSettingsLocation {
+  QString Path;
+  bool CreateAtLoad = true;  // options/: made at start as before; elsewhere at the first save
+};
+TSettingsLocation ChooseSettingsLocation(const QString& executableDirectory);
+// The file to use from now on; LoadGUIConf and SaveGUIConf take it.
+void SetGUIConfFilePath(const QString& path, bool createAtLoad);
 
 void LoadGUIConf();  // fills GUIConf from GUIConfFilePath()
 // When the last load found a file it could not read (too big, not a file, no access), says so
@@ -44,4 +56,6 @@ void SaveGUIConf();  // writes GUIConf to GUIConfFilePath()
 
 // The same for any file; used by the two above and by tests.
 TGUIConf LoadGUIConfFrom(const QString& path);
+// The same, creating a missing file only when asked.
+TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing);
 bool SaveGUIConfTo(const TGUIConf& conf, const QString& path);  // false: old file left as it was

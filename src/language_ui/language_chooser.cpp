@@ -7,11 +7,23 @@
 #include "localization/gnugettext.h"
 #include "utils/utils.h"
 
+namespace {
+
+QString& RunLanguage() {
+  static QString code;
+  return code;
+}
+
+}  // namespace
+
+void SetLanguageForThisRun(const QString& code) { RunLanguage() = code; }
+
 void ApplyStoredLanguage() {
   const ILanguageManagerPtr manager = GetGlobalLanguageManager();
   if (!manager) return;
   int index = 0;
-  if (manager->GetLanguageList()->FindCode(GUIConf.Lang, index)) manager->SetCurrentIndex(index);
+  const QString code = RunLanguage().isEmpty() ? GUIConf.Lang : RunLanguage();
+  if (manager->GetLanguageList()->FindCode(code, index)) manager->SetCurrentIndex(index);
 }
 
 void ConnectLanguageChooser(QComboBox* cbbLang) {

@@ -24,6 +24,7 @@
 #include "server_link/soc_thread_commands.h"
 #include "traffic/traffic_page.h"
 #include "traffic/traffic_stats.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -40,7 +41,12 @@ QFont FormFont() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent) : TForm1(TRunOptions(), parent) {}
+
+TForm1::TForm1(const TRunOptions& run, QWidget* parent)
+    : QMainWindow(parent),
+      FServerAddr(run.ServerAddr.value_or(GUIConf.ServerAddr)),
+      FServerPort(run.ServerPort.value_or(GUIConf.GUIPort)) {
   // Every caption is built in English and translated by the one pass below, once the stored
   // language is in use.
   ApplyStoredLanguage();
@@ -57,7 +63,7 @@ void TForm1::BuildForm() {
   setFont(FormFont());
   resize(kDesignClientWidth, kDesignClientHeight);
 
-  LinkThread = new TSocThread(this, GUIConf.ServerAddr.toStdString(), GUIConf.GUIPort);
+  LinkThread = new TSocThread(this, FServerAddr.toStdString(), FServerPort);
   FLinkCommands = std::make_unique<TSocThreadCommands>(LinkThread);
 
   PageControl1 = new QTabWidget(this);
@@ -103,6 +109,8 @@ void TForm1::BuildForm() {
   connect(nextPage, &QShortcut::activated, this, [cyclePages] { cyclePages(1); });
   auto* previousPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
   connect(previousPage, &QShortcut::activated, this, [cyclePages] { cyclePages(-1); });
+  auto* keys = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(keys, &QShortcut::activated, this, &TForm1::ShowKeyboardShortcuts);
   // The grid gets its final width only after the window's layout has run.
   tsMonitor->URLGrid->installEventFilter(this);
 }
@@ -256,7 +264,7 @@ void TForm1::FeedTrafficTick() {
 
 void TForm1::UpdateStatusBar() {
   const TStatusTexts texts = StatusBarTexts(LinkThread->IsConnected(), LinkThread->StatReceived,
-                                            GetServerStat(), GUIConf.ServerAddr, GUIConf.GUIPort);
+                                            GetServerStat(), FServerAddr, FServerPort);
   statusBar()->setUpdatesEnabled(false);
   for (int i = 0; i < kStatusPanelCount; ++i)
     if (StatusPanels[i]->text() != texts[i]) StatusPanels[i]->setText(texts[i]);
@@ -281,4 +289,36 @@ void TForm1::HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std:
 
 void TForm1::HandleOptions(TSocThread* sender, const TServerConfig* config) {
   tsOptions->HandleOptions(sender, config);
+}
+
+void TForm1::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+QString TForm1::KeyboardShortcutsText() {
+  const std::pair<const char*, QString> keys[] = {
+      {"Ctrl+Tab, Ctrl+Shift+Tab", Translate("Next page, previous page")},
+      {"Ctrl+F", Translate("Filter the list")},
+      {"Esc", Translate("Clear the filter (in the filter box)")},
+      {"Space", Translate("Pause or go on (in the list)")},
+      {"Ctrl+L", Translate("Clear the list")},
+      {"Ctrl+S", Translate("Export the list")},
+      {"Ctrl+C", Translate("Copy the URL (in the list)")},
+      {"Ctrl+Shift+C", Translate("Copy the cache file path (in the list)")},
+      {"Ctrl+Shift+R", Translate("Copy the row (in the list)")},
+      {"F3", Translate("Show or hide the request details")},
+      {"F1", Translate("These keys")},
+  };
+  QString text;
+  for (const auto& [key, what] : keys)
+    text += QString::fromLatin1(key) + QStringLiteral("\t") + what + QLatin1Char('\n');
+  return text.trimmed();
+}
+
+void TForm1::ShowKeyboardShortcuts() {
+  ShowMessageBox(KeyboardShortcutsText(), Translate("Keyboard shortcuts"),
+                 TMessageKind::Information);
 }

@@ -4,7 +4,9 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "window_rules.h"
 
@@ -20,10 +22,17 @@ class TTrafficStats;
 struct TServerConfig;
 struct TUrlData;
 
+// What the command line sets for this run only; the settings keep their own values.
+struct TRunOptions {
+  std::optional<QString> ServerAddr;
+  std::optional<std::uint16_t> ServerPort;
+};
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(const TRunOptions& run, QWidget* parent = nullptr);
   ~TForm1() override;  // FormDestroy, then the link is stopped
 
   QTabWidget* PageControl1 = nullptr;
@@ -35,6 +44,11 @@ class TForm1 : public QMainWindow {
   TSocThread* LinkThread = nullptr;
 
   void PollTick();
+  // A later launch for the same settings: the window comes to the front.
+  void BringToFront();
+  // F1: the keys of the window.
+  void ShowKeyboardShortcuts();
+  static QString KeyboardShortcutsText();
   void UpdateStatusBar();
   void HandleVersion(TSocThread* sender);
   void HandleUrlData(TSocThread* sender, const TUrlData* data);
@@ -62,4 +76,6 @@ class TForm1 : public QMainWindow {
   std::uint64_t FStatsSeen = 0;
   void FeedTrafficTick();
   bool FShown = false;
+  QString FServerAddr;  // where the link goes: the settings' server unless the command line says
+  std::uint16_t FServerPort = 0;
 };

@@ -1,7 +1,11 @@
 // The real main window, offscreen, with its settings in a temporary working directory.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QToolButton>
@@ -13,6 +17,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
+#include <QAction>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -22,6 +28,7 @@
 #include <memory>
 
 #include "config/config.h"
+#include "message_box_capture.h"
 #include "monitor/details_pane.h"
 #include "monitor/filter_bar.h"
 #include "monitor/grid_columns.h"
@@ -249,6 +256,86 @@ TEST_F(MainFormTest, KeyboardLeavesTheGridAndSwitchesPages) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
                   Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Form().PageControl1->currentWidget(), Form().tsMonitor);
+}
+
+// Controls a keyboard user must reach on a page: shown, enabled, taking Tab focus. Of an
+// exclusive pair of buttons only the checked one is a Tab stop; arrows move between them.
+std::vector<QWidget*> TabStops(QWidget* page) {
+  std::vector<QWidget*> stops;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(page) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+        w->focusProxy() != nullptr)
+      continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      const bool exclusive = button->autoExclusive() ||
+                             (button->group() != nullptr && button->group()->exclusive());
+      if (exclusive && !button->isChecked()) continue;
+    }
+    stops.push_back(w);
+  }
+  return stops;
+}
+
+// What a screen reader announces for an input: its label's text or its own name.
+bool IsNamed(QWidget* w, QWidget* window) {
+  if (!w->accessibleName().isEmpty()) return true;
+  if (auto* button = qobject_cast<QAbstractButton*>(w))
+    return !button->text().isEmpty() || !button->toolTip().isEmpty();
+  for (QLabel* label : window->findChildren<QLabel*>())
+    if (label->buddy() == w && !label->text().isEmpty()) return true;
+  return false;
+}
+
+TEST_F(MainFormTest, EveryControlIsReachedByTabAndNamed) {
+  TMessageBoxCapture boxes;  // leaving the port box may complain about the test's port
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  Form().tsMonitor->tbDetails->setChecked(true);  // the pane's controls count too
+  for (int i = 0; i < Form().PageControl1->count(); ++i) {
+    Form().PageControl1->setCurrentIndex(i);
+    QWidget* page = Form().PageControl1->currentWidget();
+    const std::vector<QWidget*> stops = TabStops(page);
+    ASSERT_FALSE(stops.empty());
+    // One full round of Tab from the page's first stop visits each stop once.
+    stops.front()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (int step = 0; step < 200; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QApplication::focusWidget() == visited.front()) break;
+      visited.push_back(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), visited.front()) << "Tab never came round";
+    for (QWidget* stop : stops) {
+      const std::string name =
+          page->objectName().toStdString() + "/" + stop->objectName().toStdString() + " (" +
+          stop->metaObject()->className() + ")";
+      EXPECT_EQ(std::count(visited.begin(), visited.end(), stop), 1) << name;
+      EXPECT_TRUE(IsNamed(stop, &Form())) << name;
+    }
+  }
+}
+
+TEST_F(MainFormTest, F1ListsTheKeysThatAreBound) {
+  TMessageBoxCapture boxes;
+  Form().show();
+  QApplication::setActiveWindow(&Form());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  QTest::keyClick(Form().tsMonitor->URLGrid, Qt::Key_F1);
+  const std::vector<TShownMessage> shown = boxes.Take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, TMessageKind::Information);
+  // Each key the dialog names is bound somewhere in the window.
+  QList<QKeySequence> bound;
+  for (const QShortcut* s : Form().findChildren<QShortcut*>()) bound << s->key();
+  for (const QAction* a : Form().findChildren<QAction*>()) bound << a->shortcuts();
+  for (const QString& line : shown[0].Text.split(u'\n')) {
+    for (QString key : line.section(u'\t', 0, 0).split(QStringLiteral(", "))) {
+      if (key == "Esc" || key == "Space") continue;  // handled by the filter box and the list
+      key.replace(QStringLiteral("Shift+Tab"), QStringLiteral("Shift+Backtab"));  // as delivered
+      EXPECT_TRUE(bound.contains(QKeySequence(key))) << key.toStdString();
+    }
+  }
 }
 
 // The whole window against a flood of requests: the list takes them, the tick goes on.

@@ -1,0 +1,75 @@
+// The command line: what each option takes, and a one-line message naming the option for a
+// wrong value.
+#include <gtest/gtest.h>
+
+#include "qt_print.h"
+#include "window/command_line.h"
+
+namespace {
+
+const QStringList kLanguages = {"en", "ru", "pt_br"};
+
+TCommandLine Parse(QStringList args) {
+  args.prepend(QStringLiteral("vantoview"));
+  return ParseCommandLine(args, kLanguages);
+}
+
+TEST(CommandLine, OptionsForThisRun) {
+  const TCommandLine plain = Parse({});
+  EXPECT_EQ(plain.Action, TCommandLine::TAction::Run);
+  EXPECT_FALSE(plain.ServerAddr || plain.ServerPort);
+
+  const TCommandLine all = Parse({"--server", "10.0.0.2:4000", "--settings", "/tmp/x/v.ini",
+                                  "--lang", "RU"});
+  EXPECT_EQ(all.Action, TCommandLine::TAction::Run);
+  EXPECT_EQ(all.ServerAddr, QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(all.ServerPort, 4000);
+  EXPECT_EQ(all.SettingsFile, "/tmp/x/v.ini");
+  EXPECT_EQ(all.Lang, "ru");
+
+  const TCommandLine address = Parse({"--server=127.0.0.1"});
+  EXPECT_EQ(address.ServerAddr, QStringLiteral("127.0.0.1"));
+  EXPECT_FALSE(address.ServerPort);  // the stored port stays
+
+  // Qt's own options are the toolkit's, not errors.
+  EXPECT_EQ(Parse({"-platform", "offscreen", "-style=fusion", "--reverse"}).Action,
+            TCommandLine::TAction::Run);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const TCommandLine version = Parse({"--version"});
+  EXPECT_EQ(version.Action, TCommandLine::TAction::Version);
+  EXPECT_EQ(version.Output, QStringLiteral("Vantoview %1\n").arg(VV_VERSION));
+  EXPECT_EQ(version.ExitCode, 0);
+  const TCommandLine help = Parse({"--help"});
+  EXPECT_EQ(help.Action, TCommandLine::TAction::Help);
+  for (const char* option : {"--server", "--settings", "--lang", "--version", "--help", "pt_br"})
+    EXPECT_TRUE(help.Output.contains(QLatin1String(option))) << option;
+}
+
+TEST(CommandLine, WrongValuesNameTheirOption) {
+  const struct {
+    QStringList Args;
+    const char* Names;
+  } cases[] = {
+      {{"--server", "localhost"}, "--server"},
+      {{"--server", "10.0.0.300"}, "--server"},
+      {{"--server", "10.0.0.2:80"}, "--server"},     // ports below 1025 are refused, as on the page
+      {{"--server", "10.0.0.2:70000"}, "--server"},
+      {{"--server", "10.0.0.2:x"}, "--server"},
+      {{"--lang", "de"}, "--lang"},
+      {{"--settings", "/tmp"}, "--settings"},        // a folder
+      {{"--settings"}, "settings"},                  // no value
+      {{"--frobnicate"}, "frobnicate"},
+      {{"stray"}, "stray"},
+  };
+  for (const auto& c : cases) {
+    const TCommandLine result = Parse(c.Args);
+    EXPECT_EQ(result.Action, TCommandLine::TAction::Error) << c.Args.join(' ').toStdString();
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_TRUE(result.Output.contains(QLatin1String(c.Names))) << result.Output.toStdString();
+    EXPECT_FALSE(result.Output.trimmed().contains(u'\n')) << result.Output.toStdString();
+  }
+}
+
+}  // namespace
