@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Extracts the translatable texts of the program's sources into a PO template.
 #   cmake -DSOURCE_DIR=<repo> -DARGS_FILE=<xgettext options, one a line> -DOUTPUT=<pot> -P extract_pot.cmake
 foreach(var SOURCE_DIR ARGS_FILE OUTPUT)

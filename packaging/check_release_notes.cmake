@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The project's version must be the newest release in the AppStream metadata and the newest
 # entry of the Debian changelog.
 file(READ ${METAINFO} metainfo)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into PREFIX, as a package would, and checks that everything a desktop looks
 # for is there: the program, its catalogs, the menu entry, the icons at their sizes, the metadata.
 foreach(var BUILD_DIR PREFIX DATADIR BINDIR LOCALEDIR MANDIR APP_ID)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's SVG icon into a square PNG for the icon theme, with the same SVG
 // renderer as the program, so the build needs no other tool.
 #include <QImage>

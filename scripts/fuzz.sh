@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the wire decoder fuzz target with clang (libFuzzer, ASan, UBSan) and runs it for about
 # 30 seconds on a copy of its seed corpus. Extra arguments go to the fuzzer.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package (build-package/vantoview_<version>_amd64.deb), checks it with lintian
 # and prints its path. Installs what is missing first.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a release build and starts Vantoview; starts the bundled server simulator when
 # nothing listens at the address and port that the settings name.
 set -euo pipefail

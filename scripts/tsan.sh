@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the server link tests and the whole window under a flood with ThreadSanitizer and runs
 # them. Any report fails the run.
 set -euo pipefail

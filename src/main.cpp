@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown order: the command line first (it may name the settings file), settings
 // before any window, saved after the window is gone.
 #include <QApplication>
@@ -77,6 +78,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VV_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vantoview.Vantoview"));
     InstallQtTranslations(GetLanguage());
+    // Before the socket is up: whoever finds it may stop us, and we still save.
+    RouteTerminationSignals(app);
 
     // One window per settings file: a second launch hands over and ends.
     TSingleInstance instance(GUIConfFilePath());
@@ -88,7 +91,6 @@ int main(int argc, char* argv[]) {
     instance.Listen();
 
     SetMessageBoxFunc(&ShowMessageDialog);
-    RouteTerminationSignals(app);
 
     TRunOptions run;
     run.ServerAddr = commandLine.ServerAddr;

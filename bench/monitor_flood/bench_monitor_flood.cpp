@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floods URL_DATA from vantorix-sim over loopback into the real link thread and the real
 // Monitor page (offscreen, shown and painting) and prints, per list bound, without a filter and
 // with one that keeps about a tenth of the rows:

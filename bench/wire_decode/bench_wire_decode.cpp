@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding speed of a busy monitor: a stream of URL_DATA events read 32768 bytes at a time,
 // split and decoded into one record, against a plain copy of the same bytes.
 #include <benchmark/benchmark.h>

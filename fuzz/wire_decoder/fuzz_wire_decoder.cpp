@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes, cut into reads of varying sizes, through the event splitter and the
 // decoder. Besides the sanitizers it checks that the cuts change nothing: the same events, in
 // the same order, with the same outcome as when the whole input arrives at once, and that every

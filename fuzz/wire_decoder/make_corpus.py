@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpus: real event frames, each file led by its read-size bytes
 (see fuzz_wire_decoder.cpp). Run from anywhere; rewrites corpus/."""
 import os

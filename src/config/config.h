@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The client's own settings, kept in options/Vantoview.ini under the working directory.
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI text that reads the way the Windows profile reader does and changes nothing it was not
 // asked to: section and key names match without regard to case, values lose the blanks and one

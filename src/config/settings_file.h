@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File access for the settings: creation of a missing file, a bounded read that cannot block,
 // and a replacement that never leaves a half-written file behind.

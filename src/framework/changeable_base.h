@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Owns the three notifiers of a changeable object. A subclass calls DoChangeNotify after it has
 // changed its state. IChangeable is a virtual base, so an interface that extends IChangeable

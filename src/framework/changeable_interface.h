@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An object that announces every change of its state: before, during and after the change.
 #include "notifier_interface.h"

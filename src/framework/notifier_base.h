@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A thread-safe list of listeners. Listeners run outside the lock, on the notifying thread, so
 // they may subscribe or unsubscribe from inside a notification.

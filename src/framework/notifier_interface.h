@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Notifiers: subscribers see only INotifier; the owner keeps the INotifierInternal side.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-write locks for the framework's objects. One process-wide factory hands out the system's
 // slim reader/writer lock when the native library has its routines, else the system's resource

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language chooser at the bottom right of the Monitor page, and the stored language applied
 // while the window is built. A new choice goes into GUIConf.Lang and shows at the next start.

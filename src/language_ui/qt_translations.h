@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the edit boxes' context menu, standard dialog buttons) in the language in use,
 // from the catalogs Qt ships (Debian: qt6-translations-l10n).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnugettext.h"
 
 #include "global_language_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The translation layer over GNU libintl: text domains bound to a catalog directory or to one
 // catalog file, the current language, translation of single texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixed list of language codes with a case-insensitive index.
 #include <QStringList>

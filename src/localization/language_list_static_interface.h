@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The codes of the languages that the program offers, in a fixed order.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Offers the languages that have catalogs in the locale directory (English always), binds the
 // program's text domain to them and switches the translation layer's current language.

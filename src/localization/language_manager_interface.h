@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which interface languages the program offers and which one is in use.
 #include <QString>

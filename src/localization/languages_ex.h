@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of the system's locales. The records come from the CLDR data that Qt carries, not
 // from the locales installed on the machine, so a fresh system knows every language too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The details pane of the Monitor page: the selected request in full, as plain text, and the
 // cached tile itself when the cache file is an image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the monitor list's snapshot to a file: at once for a few rows; for many, off the GUI
 // thread behind a progress dialog that can cancel. The file is replaced whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bar above the monitor grid: the filter box and the quick toggles by state and by source.
 #include <QWidget>

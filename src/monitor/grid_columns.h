@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The column-width rules of the monitor grid: where the URL column ends and which widths apply
 // at start.

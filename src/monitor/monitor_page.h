@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Monitor page: the live list of the server's requests, the filter bar above it, its
 // buttons and count below it, the details pane beside it, the right-click menu, and the place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the monitor list hands on: its rows as CSV (RFC 4180) or as an HTTP archive (HAR 1.2),
 // one request as a cURL command line, one row as tab-separated text. No widgets here.

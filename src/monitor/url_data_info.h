@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of one monitor row: what the list keeps of a request besides its cell texts.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which requests the monitor list shows: the words of the filter box and the quick toggles.
 // No widgets here, so the grammar and the combination rules are tested on their own.

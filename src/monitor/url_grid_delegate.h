@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Painting of the monitor list: the data cells (TUrlGridDelegate) and the title row
 // (TUrlGridHeader). Nothing is painted while the list is being cleared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "url_grid_view.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The monitor grid: a table whose selection always holds one whole row, whose Space key
 // pauses or resumes the list instead of toggling the selection, and which repaints a stream of

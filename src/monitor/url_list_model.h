@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The monitor list: one row per reported request, the newest at the bottom, bounded by
 // GUIConf.ReqBufLen. The title row of the list is the view's horizontal header, so a bound of N

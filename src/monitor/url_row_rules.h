@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How one request shows in the monitor list: outcome, response text, byte columns, colours.
 // No widgets here, so the rules can be checked on their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "client_settings_logic.h"
 
 #include "config/config.h"

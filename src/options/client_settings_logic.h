@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The client's own link settings on the Options page, without widgets: what the boxes show at
 // start, and what leaving a box does to the settings record. Nothing here reaches the server:

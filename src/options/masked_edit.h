@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A port box: five optional digits (Qt's mask character 0), an empty position reads as a blank.
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options page: the client's own link settings (gbInterface) and the server's settings
 // (gbServerOptions). A thin view: what the controls show and what a change sends is decided by

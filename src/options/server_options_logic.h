@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server settings group without its widgets: the mirror of the server's settings, the
 // three flags of the group, what each control shows and what each change sends to the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the pages ask of the server link. The window hands them the real link; tests hand them
 // a recorder.

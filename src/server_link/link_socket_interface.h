@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's view of its socket and clock, so tests can drive the link without a network and
 // without waiting.

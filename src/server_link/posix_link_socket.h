@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's TCP client socket over POSIX sockets. Blocking in behaviour, but built on a
 // non-blocking descriptor and poll, so a connect can be cancelled and a write can time out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The background thread that owns the connection to the server's GUI port.
 #include <QThread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's clock on the real system: the local calendar clock, and sleeps that Stop ends.
 #include <condition_variable>

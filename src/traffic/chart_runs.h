@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the Traffic chart draws the history with its gaps: each run of consecutive valid points is a
 // line of its own, so no line ever crosses a gap. The lines are capped, so a link that keeps

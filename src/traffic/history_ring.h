@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixed number of consecutive time spans of whole seconds: memory set at construction, however
 // long the program runs.

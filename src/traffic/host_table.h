@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The busiest hosts since start or since Reset(): requests, errors and bytes per host, in bounded
 // memory whatever the traffic.

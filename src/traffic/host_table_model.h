@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The busiest hosts as a table. Updating keeps each host on its row (new hosts are appended,
 // hosts no longer counted are removed), so a sorting proxy and the view keep the user's order,

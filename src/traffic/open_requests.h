@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Requests started and not yet finished, by Id, with the host row each will count in.
 #include <cstdint>

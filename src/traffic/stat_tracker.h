@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server's STAT totals turned into movements between consecutive snapshots, never across a
 // lost link or a server restart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic_counts.h"
 
 bool IsFailedRequest(const TUrlData& data) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a span of time adds up to: the finished requests by where their bytes came from, and how
 // far the server's own totals moved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Traffic page: live figures over the last second and the last minute, a chart of the last
 // 15 minutes (or hour) with its gaps, and the busiest hosts. The window owns the statistics and

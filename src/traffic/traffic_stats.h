@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures behind the Traffic page, from the server's URL_DATA and STAT events. The caller
 // passes the time of every call as milliseconds of a steady clock; nothing here reads a clock.

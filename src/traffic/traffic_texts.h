@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Traffic page's figures as text, digits in the user's locale. An unknown figure shows a
 // dash, never a zero that would pass for a measurement.

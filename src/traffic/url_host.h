@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host a request counts under in the busiest-hosts table.
 #include <string>

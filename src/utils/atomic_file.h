@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file written whole or not at all. The bytes go to a new file beside the target; only when
 // all of them were written, flushed and synced to disk does it take the target's place, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line. Parsed before any window (or display) exists, so --help,
 // --version and a wrong value answer over SSH as well.

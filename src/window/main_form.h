@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: pages, status bar, the one-second poll of the server link.
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's message box: what ShowMessageBox shows once the application is running.
 #include <QString>

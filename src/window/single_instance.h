@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One window per settings file: a second launch with the same file hands its command line to
 // the running one, which comes to the front, and ends. Another settings file (another server)

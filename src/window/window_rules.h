@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decisions of the main window that depend only on state: what a poll tick asks for, the status
 // bar texts and the caption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listener lists: order after removals, references held and dropped, failures, and the
 // before/change/after announcement of a changeable object.
 #include <gtest/gtest.h>

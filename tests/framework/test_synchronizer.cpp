@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which lock kind the factory picks for which native routines, and what a lock guarantees.
 #include <gtest/gtest.h>
 

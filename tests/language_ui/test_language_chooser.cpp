@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language chooser on a bare drop-down box, over a global manager with real catalogs, and
 // the stored language applied while the window is built.
 #include <gtest/gtest.h>

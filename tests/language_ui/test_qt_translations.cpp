@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts follow the language in use, from the catalogs Qt ships.
 #include <gtest/gtest.h>
 

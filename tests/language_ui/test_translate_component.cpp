@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translating a window tree: which texts change, which never do, exclusions, and once only.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogs against the code: every translatable text of the sources is in the template and
 // translated (not fuzzy) in every shipped catalog, and the built catalog serves it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offered language codes: order kept, case-insensitive look-up, list errors.
 #include <gtest/gtest.h>
 

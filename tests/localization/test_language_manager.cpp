@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language manager over real catalogs in temporary locale directories: offered languages,
 // the starting language, selection, the file and directory bindings.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locale table: codes to locales and back, English names, stable identifiers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The translation layer over libintl: directory and file bindings, the current language,
 // domain order, the locale it needs and the one it must leave alone.
 #include <gtest/gtest.h>

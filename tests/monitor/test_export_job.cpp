@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing an export to disk: whole or not at all, in the background for many rows, cancellable,
 // and through the Monitor page's Export button.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's rows as CSV and HAR, a request as a cURL command line, a row as text.
 #include <gtest/gtest.h>
 

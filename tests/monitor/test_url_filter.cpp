@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter's grammar and the quick toggles' combination rules.
 #include <gtest/gtest.h>
 

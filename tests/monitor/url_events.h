@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The URL data events of the monitor tests: a request started, a request finished.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Server settings as a typical OPTIONS event reports them.
 #include "server_link/wire/wire_records.h"

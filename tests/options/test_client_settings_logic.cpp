@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's own settings without widgets: what leaving the list bound box stores.
 #include <gtest/gtest.h>
 

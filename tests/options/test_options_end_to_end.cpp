@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options page over a real link to the simulated server on loopback: what the user changes
 // arrives at the server as exactly the expected commands, in order, and the server's next
 // OPTIONS refills the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options page offscreen: its controls, and what the user's keys and clicks send and store.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server settings group without widgets: what an OPTIONS event shows, and what each change
 // sends, in which order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link against the simulated server over loopback: the real socket, clock and thread.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link thread's algorithm, driven through a fake socket and a fake clock. The fake clock
 // parks the link in every sleep, so each test moves it on one loop round at a time.
 #include <gtest/gtest.h>

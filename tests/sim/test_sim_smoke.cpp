@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speaks to vantorix-sim over a plain socket, with frames built and read by hand, so that the
 // simulator is checked independently of the client's own wire code.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real MO catalogs for tests, compiled with msgfmt into temporary directories, and the process
 // state that the translation layer reads (LANG), restored after each test.

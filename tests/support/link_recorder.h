@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An ILinkCommands that writes down every call, one line each, in the simulator's log format,
 // so unit tests and tests over a real link expect the same lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Catches the checks' message boxes for the life of the object instead of showing them.
 #include <QString>

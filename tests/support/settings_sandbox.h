@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test's own settings: while the object lives, the working directory is a new temporary one
 // (so options/Vantoview.ini is the test's) and GUIConf holds its defaults. Both come back as

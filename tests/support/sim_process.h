@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs vantorix-sim (path from the environment variable VV_SIM) for a test: on a free
 // loopback port, with its log in a temporary directory that lives as long as this object.

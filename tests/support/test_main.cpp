@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main() of every test program that needs Qt: one application object, of the kind the
 // program links (VV_TEST_APP: QCoreApplication, QGuiApplication or QApplication), for all its
 // tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Traffic page over a real link to the simulated server on loopback, fed as the window feeds
 // it: the request rate it shows is the one the server makes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Traffic page over statistics fed on a fake clock: the figures, the chart with its gaps, the
 // busiest hosts, the saved picture.
 #include <gtest/gtest.h>

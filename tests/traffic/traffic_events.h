@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server events of the traffic tests: a request started, a request finished, a STAT snapshot.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what each option takes, and a one-line message naming the option for a
 // wrong value.
 #include <gtest/gtest.h>

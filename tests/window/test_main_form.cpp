@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, offscreen, with its settings in a temporary working directory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself from outside: its command line without a display, one window per settings
 // file, and an installed copy keeping its catalogs and settings where installed programs do.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself: ended by a signal, it still writes its settings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window in the language of the settings: Russian with the shipped catalog when
 // nothing is stored, English with "lang=en".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the real main window offscreen against a simulator it starts on a free port, lets a
 // few seconds of traffic arrive, and saves each page as a PNG.
 //   vantoview-screenshot [output-dir] [seconds] [language]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the client's commands out of the received byte stream, whatever the read boundaries.
 #include <cstddef>

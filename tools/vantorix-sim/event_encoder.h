@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds the frames that the server sends: name, 0x00, int32 LE size, payload.
 #include <array>

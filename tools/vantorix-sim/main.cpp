@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantorix-sim: a stand-in for the Vantorix server's GUI port, for the demo, tests and
 // benchmarks. See --help.
 #include <sys/prctl.h>

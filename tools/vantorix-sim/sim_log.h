@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line per thing received, flushed at once so that tests can follow it live.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The poll loop: one listening socket on 127.0.0.1 and at most one client.
 #include <chrono>

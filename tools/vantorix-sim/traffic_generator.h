@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Synthetic requests of a caching tile server: a start report for each, and most of the time,
 // somewhat later, a finish report with the same Id, the byte counts and the outcome.

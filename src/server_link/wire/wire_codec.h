@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion between UTF-8 inside the program and the 8-bit code page of wire texts.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Framing and payloads of the server GUI protocol: plain functions over bytes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records of the server GUI protocol. Texts are UTF-8 inside the program; the wire carries
 // 8-bit texts in the client's code page (see wire_codec.h), except FilePath, which is UTF-8.

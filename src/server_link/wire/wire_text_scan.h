@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the terminator of a wire text and telling whether the text is plain ASCII, in one
 // pass: the decoder's hot path (a busy monitor brings millions of URL texts).
