@@ -90,8 +90,9 @@ void SetGUIConfFilePath(const QString& path, bool createAtLoad) {
 }
 
 TSettingsLocation ChooseSettingsLocation(const QString& executableDirectory) {
+  // A folder, not just a name: /usr/bin/locale is glibc's program.
   if (QFileInfo::exists(kWorkingDirectoryFile) ||
-      QDir(executableDirectory).exists(QStringLiteral("locale")))
+      QFileInfo(QDir(executableDirectory).filePath(QStringLiteral("locale"))).isDir())
     return {kWorkingDirectoryFile, true};
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return {config + QStringLiteral("/vantoview/Vantoview.ini"), false};

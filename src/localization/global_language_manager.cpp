@@ -2,6 +2,7 @@
 #include "global_language_manager.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -21,9 +22,11 @@ void CreateGlobalLanguageManager() { CreateGlobalLanguageManager(ExecutableDirec
 
 QString CatalogDirectory(const QString& executableDirectory) {
   const QDir beside(executableDirectory);
-  if (beside.exists(QStringLiteral("locale"))) return beside.filePath(QStringLiteral("locale"));
+  const QString local = beside.filePath(QStringLiteral("locale"));
+  // A folder, not just a name: installed in /usr/bin, /usr/bin/locale is glibc's program.
+  if (QFileInfo(local).isDir()) return local;
   const QString installed = QDir::cleanPath(beside.filePath(QStringLiteral("../share/locale")));
-  return QDir(installed).exists() ? installed : beside.filePath(QStringLiteral("locale"));
+  return QFileInfo(installed).isDir() ? installed : local;
 }
 
 void CreateGlobalLanguageManager(const QString& executableDirectory) {

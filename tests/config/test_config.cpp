@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "config/settings_file.h"
 #include "utils/utils.h"
+#include "catalog_files.h"
 #include "settings_sandbox.h"
 
 namespace {
@@ -478,6 +479,51 @@ TEST_F(ConfigTest, OptionsIsAFile_NothingCanBeCreated) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(ReadFile("options"), "not a folder");
+}
+
+// ---------------------------------------------------------------- where the file lives
+
+// options/ under the working directory when it is there or the program runs from its build
+// folder (locale/ beside it); otherwise the user's configuration folder, made at the first save.
+TEST_F(ConfigTest, SettingsLocation) {
+  const QString config = FSettings.FilePath("xdg");
+  const TScopedEnv env("XDG_CONFIG_HOME", config.toUtf8().constData());
+  const QString installed = config + "/vantoview/Vantoview.ini";
+  const QString exe = FSettings.FilePath("bin");
+  ASSERT_TRUE(QDir().mkpath(exe));
+
+  struct TCase {
+    const char* What;
+    bool LocaleFolder, LocaleFile, OptionsFile;
+    QString Path;
+    bool CreateAtLoad;
+  } cases[] = {
+      {"installed", false, false, false, installed, false},
+      {"installed in /usr/bin beside glibc's locale", false, true, false, installed, false},
+      {"build folder", true, false, false, "options/Vantoview.ini", true},
+      {"options file in the working folder", false, false, true, "options/Vantoview.ini", true},
+  };
+  for (const TCase& c : cases) {
+    QDir(exe + "/locale").removeRecursively();
+    QFile::remove(exe + "/locale");
+    QDir("options").removeRecursively();
+    if (c.LocaleFolder) ASSERT_TRUE(QDir().mkpath(exe + "/locale"));
+    if (c.LocaleFile) WriteFile(exe + "/locale", "ELF");
+    if (c.OptionsFile) WriteFile("options/Vantoview.ini", "[gui]\n");
+    const TSettingsLocation location = ChooseSettingsLocation(exe);
+    EXPECT_EQ(location.Path, c.Path) << c.What;
+    EXPECT_EQ(location.CreateAtLoad, c.CreateAtLoad) << c.What;
+  }
+
+  // Installed: loading makes nothing; the first save makes the folder and the file.
+  QDir(exe + "/locale").removeRecursively();
+  QDir("options").removeRecursively();
+  SetGUIConfFilePath(installed, false);
+  LoadGUIConf();
+  EXPECT_FALSE(QFileInfo::exists(config));
+  SaveGUIConf();
+  EXPECT_TRUE(ReadFile(installed).contains("[gui]"));
+  EXPECT_FALSE(QFileInfo::exists("options"));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // the starting language, selection, the file and directory bindings.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -293,6 +297,24 @@ TEST(EmbeddedCatalogs, CodesFromItemNames) {
                           "locale__x",    "icons",       "locale_ru_again", "xlocale_it_y"};
   EXPECT_EQ(EmbeddedCatalogCodes(items), (QStringList{"ru", "de"}));
   EXPECT_TRUE(EmbeddedCatalogCodes({}).isEmpty());
+}
+
+// Beside the program in the build folder, under the prefix when installed; a file that is merely
+// called "locale" (glibc's program in /usr/bin) is no catalog folder.
+TEST(CatalogDirectory, BuildFolderThenPrefixAndNeverAFileNamedLocale) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString bin = root.filePath("bin");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QDir().mkpath(root.filePath("share/locale")));
+  QFile file(bin + "/locale");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(CatalogDirectory(bin), root.filePath("share/locale"));
+
+  ASSERT_TRUE(QFile::remove(bin + "/locale"));
+  ASSERT_TRUE(QDir().mkpath(bin + "/locale"));
+  EXPECT_EQ(CatalogDirectory(bin), bin + "/locale");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ TSettingsSandbox::TSettingsSandbox()
       FPrevious(QDir::currentPath()),
       FSavedConf(GUIConf) {
   GUIConf = TGUIConf();
+  SetGUIConfFilePath(QStringLiteral("options/Vantoview.ini"), true);
   FEntered = FDir->isValid() && QDir::setCurrent(FDir->path());
 }
 
@@ -20,6 +21,7 @@ TSettingsSandbox::~TSettingsSandbox() {
   if (FDir->isValid()) ::chmod(QFile::encodeName(FDir->filePath(QStringLiteral("options"))), 0755);
   QDir::setCurrent(FPrevious);
   GUIConf = FSavedConf;
+  SetGUIConfFilePath(QStringLiteral("options/Vantoview.ini"), true);
 }
 
 bool TSettingsSandbox::IsValid() const { return FEntered; }

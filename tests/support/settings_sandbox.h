@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test's own settings: while the object lives, the working directory is a new temporary one
-// (so options/Vantoview.ini is the test's) and GUIConf holds its defaults. Both come back as
-// they were when the object goes.
+// (so options/Vantoview.ini is the test's, and the settings file) and GUIConf holds its defaults.
+// They come back when the object goes; the settings file as options/Vantoview.ini.
 #include <QString>
 
 #include <memory>
