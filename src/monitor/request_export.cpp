@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "request_export.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace {
 
 // How many rows between two reports of progress (and looks at the cancel flag).
 constexpr std::size_t kProgressStep = 1000;
+// Output is handed to the device in pieces of about this size.
+constexpr qsizetype kChunkBytes = 1 << 20;
 
 bool Put(QIODevice& out, const QByteArray& bytes) {
   return out.write(bytes) == bytes.size();
@@ -24,59 +22,68 @@ QString IsoTime(const QDateTime& time) {
   return withOffset.toString(Qt::ISODateWithMs);
 }
 
-QJsonObject HarEntry(const TExportRow& row) {
-  QJsonObject request;
-  request.insert(QStringLiteral("method"), QStringLiteral("GET"));
-  request.insert(QStringLiteral("url"), row.Url);
-  request.insert(QStringLiteral("httpVersion"), QString());
-  request.insert(QStringLiteral("cookies"), QJsonArray());
-  request.insert(QStringLiteral("headers"), QJsonArray());
-  request.insert(QStringLiteral("queryString"), QJsonArray());
-  request.insert(QStringLiteral("headersSize"), -1);
-  request.insert(QStringLiteral("bodySize"), -1);
+// Appends text as a JSON string: quotes, backslashes and control characters escaped, the rest
+// as UTF-8.
+void AppendJsonString(QByteArray& out, const QString& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const QByteArray utf8 = text.toUtf8();
+  out += '"';
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
 
+// One entry, written straight out: the JSON classes would build a tree of objects per row and
+// take most of the time of a large export.
+void AppendHarEntry(QByteArray& out, const TExportRow& row) {
   const qint64 total = static_cast<qint64>(row.InetBytes + row.CacheBytes);
-  QJsonObject content;
-  content.insert(QStringLiteral("size"), row.Finished ? total : qint64{0});
-  content.insert(QStringLiteral("mimeType"), QString());
-
-  QJsonObject response;
   // A socket error got no HTTP answer: status 0, as browsers write a request that failed.
-  response.insert(QStringLiteral("status"),
-                  row.Finished && row.SocketError == 0 ? row.HttpCode : 0);
-  response.insert(QStringLiteral("statusText"), row.Finished ? row.Response : QString());
-  response.insert(QStringLiteral("httpVersion"), QString());
-  response.insert(QStringLiteral("cookies"), QJsonArray());
-  response.insert(QStringLiteral("headers"), QJsonArray());
-  response.insert(QStringLiteral("content"), content);
-  response.insert(QStringLiteral("redirectURL"), QString());
-  response.insert(QStringLiteral("headersSize"), -1);
-  response.insert(QStringLiteral("bodySize"), -1);
-
+  const int status = row.Finished && row.SocketError == 0 ? row.HttpCode : 0;
+  out += "{\"startedDateTime\":";
+  AppendJsonString(out, IsoTime(row.Started));
+  out += ",\"time\":0,\"request\":{\"method\":\"GET\",\"url\":";
+  AppendJsonString(out, row.Url);
+  out += ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"queryString\":[],"
+         "\"headersSize\":-1,\"bodySize\":-1},\"response\":{\"status\":";
+  out += QByteArray::number(status);
+  out += ",\"statusText\":";
+  AppendJsonString(out, row.Finished ? row.Response : QString());
+  out += ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"content\":{\"size\":";
+  out += QByteArray::number(row.Finished ? total : qint64{0});
+  out += ",\"mimeType\":\"\"},\"redirectURL\":\"\",\"headersSize\":-1,\"bodySize\":-1},"
+         "\"cache\":{},";
   // The server reports no timings: the three a HAR requires are 0, the others unknown.
-  QJsonObject timings;
-  timings.insert(QStringLiteral("blocked"), -1);
-  timings.insert(QStringLiteral("dns"), -1);
-  timings.insert(QStringLiteral("connect"), -1);
-  timings.insert(QStringLiteral("ssl"), -1);
-  timings.insert(QStringLiteral("send"), 0);
-  timings.insert(QStringLiteral("wait"), 0);
-  timings.insert(QStringLiteral("receive"), 0);
-
-  QJsonObject entry;
-  entry.insert(QStringLiteral("startedDateTime"), IsoTime(row.Started));
-  entry.insert(QStringLiteral("time"), 0);
-  entry.insert(QStringLiteral("request"), request);
-  entry.insert(QStringLiteral("response"), response);
-  entry.insert(QStringLiteral("cache"), QJsonObject());
-  entry.insert(QStringLiteral("timings"), timings);
-  entry.insert(QStringLiteral("_number"), static_cast<qint64>(row.Number));
-  entry.insert(QStringLiteral("_inetBytes"), static_cast<qint64>(row.InetBytes));
-  entry.insert(QStringLiteral("_cacheBytes"), static_cast<qint64>(row.CacheBytes));
-  entry.insert(QStringLiteral("_cacheFile"), row.FilePath);
-  entry.insert(QStringLiteral("_state"), StateKey(row));
-  entry.insert(QStringLiteral("_socketError"), static_cast<qint64>(row.SocketError));
-  return entry;
+  out += "\"timings\":{\"blocked\":-1,\"dns\":-1,\"connect\":-1,\"ssl\":-1,\"send\":0,"
+         "\"wait\":0,\"receive\":0},\"_number\":";
+  out += QByteArray::number(static_cast<qint64>(row.Number));
+  out += ",\"_inetBytes\":";
+  out += QByteArray::number(static_cast<qulonglong>(row.InetBytes));
+  out += ",\"_cacheBytes\":";
+  out += QByteArray::number(static_cast<qulonglong>(row.CacheBytes));
+  out += ",\"_cacheFile\":";
+  AppendJsonString(out, row.FilePath);
+  out += ",\"_state\":";
+  AppendJsonString(out, StateKey(row));
+  out += ",\"_socketError\":";
+  out += QByteArray::number(row.SocketError);
+  out += '}';
 }
 
 }  // namespace
@@ -123,22 +130,24 @@ bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
 
 bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString& creatorName,
               const QString& creatorVersion, const TExportProgress& progress) {
-  // Written entry by entry: a document of 100,000 entries built whole would take hundreds of
-  // megabytes. Each entry is still made by the JSON writer, so every text is escaped right.
-  QJsonObject creator;
-  creator.insert(QStringLiteral("name"), creatorName);
-  creator.insert(QStringLiteral("version"), creatorVersion);
-  const QByteArray head = "{\"log\":{\"version\":\"1.2\",\"creator\":" +
-                          QJsonDocument(creator).toJson(QJsonDocument::Compact) +
-                          ",\"entries\":[\n";
-  if (!Put(out, head)) return false;
+  // Written a chunk of entries at a time: a whole document of 100,000 entries held in memory
+  // would take hundreds of megabytes.
+  QByteArray chunk = "{\"log\":{\"version\":\"1.2\",\"creator\":{\"name\":";
+  AppendJsonString(chunk, creatorName);
+  chunk += ",\"version\":";
+  AppendJsonString(chunk, creatorVersion);
+  chunk += "},\"entries\":[\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i % kProgressStep == 0 && !Report(progress, i)) return false;
-    QByteArray entry = QJsonDocument(HarEntry(rows[i])).toJson(QJsonDocument::Compact);
-    if (i + 1 < rows.size()) entry += ",\n";
-    if (!Put(out, entry)) return false;
+    AppendHarEntry(chunk, rows[i]);
+    if (i + 1 < rows.size()) chunk += ",\n";
+    if (chunk.size() >= kChunkBytes) {
+      if (!Put(out, chunk)) return false;
+      chunk.resize(0);  // keeps its capacity
+    }
   }
-  if (!Put(out, "\n]}}\n")) return false;
+  chunk += "\n]}}\n";
+  if (!Put(out, chunk)) return false;
   return Report(progress, rows.size());
 }
 

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "localization/gnugettext.h"
 
@@ -486,12 +487,21 @@ std::uint64_t TUrlListModel::RowKey(int row) const {
 std::vector<TExportRow> TUrlListModel::ExportRows() const {
   std::vector<TExportRow> rows;
   rows.reserve(PublishedCount());
+  // Asking the time zone about every row's local time costs a system call or more each; the
+  // offset changes at most on a quarter hour, so it is asked once per quarter hour seen.
+  std::unordered_map<std::int64_t, int> offsets;
   for (int i = 0; i < DataRowCount(); ++i) {
     const TUrlRow* r = PublishedRow(i);
     if (r == nullptr || !r->HasInfo) continue;
     TExportRow row;
     row.Number = r->Number;
-    row.Started = QDateTime(QDate::fromJulianDay(r->Day), QTime(0, 0).addSecs(r->TimeSecs));
+    const QDate day = QDate::fromJulianDay(r->Day);
+    const QTime time = QTime(0, 0).addSecs(r->TimeSecs);
+    const std::int64_t quarter = std::int64_t{r->Day} * 96 + r->TimeSecs / 900;
+    auto found = offsets.find(quarter);
+    if (found == offsets.end())
+      found = offsets.emplace(quarter, QDateTime(day, time).offsetFromUtc()).first;
+    row.Started = QDateTime(day, time, Qt::OffsetFromUTC, found->second);
     row.Url = r->Url;
     row.Finished = r->Info.Finished;
     row.IsError = r->Info.IsError;

@@ -89,8 +89,11 @@ TEST(CsvExport, HeaderRowThenOneLinePerRequestInUtf8) {
 
 // The rules of HAR 1.2 that a reader relies on, checked with a real JSON parser.
 TEST(HarExport, EveryRequiredFieldIsPresent) {
-  TExportRow failed = Row(3, QStringLiteral("http://t/\"quoted\"\n"), true, 0, 0, 0);
+  // Every kind of character a JSON string must escape, and some it must not.
+  const QString hostile = QString::fromUtf8("http://t/\"quoted\"\n\\back\x01\x1f\t\r/тайл\u2028");
+  TExportRow failed = Row(3, hostile, true, 0, 0, 0);
   failed.SocketError = 10060;
+  failed.FilePath = QStringLiteral("C:\\cache\\\"x\"");
   const QByteArray har =
       Written({Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false),
                failed},
@@ -146,7 +149,8 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
   EXPECT_EQ(entries[1].toObject().value("_state").toString(), "running");
   const QJsonObject third = entries[2].toObject();
   EXPECT_EQ(third.value("response").toObject().value("status").toInt(), 0);  // socket error
-  EXPECT_EQ(third.value("request").toObject().value("url").toString(), "http://t/\"quoted\"\n");
+  EXPECT_EQ(third.value("request").toObject().value("url").toString(), hostile);
+  EXPECT_EQ(third.value("_cacheFile").toString(), failed.FilePath);
   EXPECT_EQ(third.value("_state").toString(), "error");
 }
 
