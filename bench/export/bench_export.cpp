@@ -42,12 +42,12 @@ void Fill(TUrlListModel& model, int rows) {
   std::vector<TUrlData> events;
   events.reserve(2 * static_cast<std::size_t>(rows));
   for (int id = 0; id < rows; ++id) {
-    const std::string tile = std::to_string(id % 19) + "/" + std::to_string(id * 7 % 262144) +
-                             "/" + std::to_string(id * 13 % 262144);
+    const std::string tile = std::to_string(id % 19) + "/" + std::to_string(id * 7 % 262144) + "/" +
+                             std::to_string(id * 13 % 262144);
     TUrlData start;
     start.Id = id;
-    start.Url = "https://khms" + std::to_string(id % 4) + ".tiles.example.net/kh?v=978&hl=ru&x=" +
-                tile + "&s=Galileo";
+    start.Url = "https://khms" + std::to_string(id % 4) +
+                ".tiles.example.net/kh?v=978&hl=ru&x=" + tile + "&s=Galileo";
     events.push_back(start);
     TUrlData finish;
     finish.Id = id;
@@ -81,8 +81,7 @@ int main(int argc, char* argv[]) {
   std::printf("| Format | Snapshot | Writing | Total | File | Peak extra memory |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const TExportFormat format : {TExportFormat::Csv, TExportFormat::Har}) {
-    const QString path =
-        dir + (format == TExportFormat::Csv ? "/requests.csv" : "/requests.har");
+    const QString path = dir + (format == TExportFormat::Csv ? "/requests.csv" : "/requests.har");
     malloc_trim(0);
     const long baseKb = StatusKb("VmRSS:");
     ResetPeak();
@@ -100,8 +99,8 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     std::printf("| %s | %.3f s | %.3f s | %.3f s | %.1f MB | %.1f MB |\n",
-                format == TExportFormat::Csv ? "CSV" : "HAR", snapshotS, totalS - snapshotS,
-                totalS, static_cast<double>(QFileInfo(path).size()) / 1e6,
+                format == TExportFormat::Csv ? "CSV" : "HAR", snapshotS, totalS - snapshotS, totalS,
+                static_cast<double>(QFileInfo(path).size()) / 1e6,
                 static_cast<double>(peakKb - baseKb) / 1024.0);
   }
   return 0;

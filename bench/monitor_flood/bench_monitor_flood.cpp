@@ -9,8 +9,12 @@
 //   - the worst lateness of a 1 s timer that runs on the main thread meanwhile.
 //   - with --rate, the main thread's share of a core while the server sends that many a second;
 //   - after a run at a bound, how long changing the filter over the full list takes.
+// With the Traffic page built (--traffic), every event also goes to the traffic statistics as
+// the window feeds them, and a 1 s tick advances them; "shown" keeps that page in front, so its
+// chart and table redraw every second.
 // Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--filter TEXT] [--rate N]
-//                            [--url-length N] [--sim PATH]
+//                            [--url-length N] [--traffic off,on,shown] [--repeat N]
+//                            [--sim PATH]
 // (--url-length makes every URL that long: the flood of huge URLs. --filter "" runs without a
 // filter only.)
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -35,11 +40,13 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
-#include "config/config.h"
-#include "server_link/soc_thread.h"
 #include "monitor/url_list_model.h"
+#include "server_link/soc_thread.h"
+#include "traffic/traffic_page.h"
+#include "traffic/traffic_stats.h"
 
 namespace {
 
@@ -84,6 +91,7 @@ struct TRunSpec {
   QString Filter;
   double Rate = 0;  // 0: a flood
   long long UrlLength = 0;
+  QString Traffic = QStringLiteral("off");  // off, on (page built, behind) or shown
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
@@ -123,10 +131,23 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
 
   QWidget window;
   window.resize(814, 541);
-  auto* page = new TMonitorPage(nullptr, &window);
+  auto* pages = new QTabWidget(&window);
+  auto* page = new TMonitorPage(nullptr, pages);
+  pages->addTab(page, QStringLiteral("Monitor"));
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(page);
+  layout->addWidget(pages);
+  // The window's traffic statistics and page, fed as the window feeds them.
+  const bool traffic = spec.Traffic != QLatin1String("off");
+  TTrafficStats stats;
+  QElapsedTimer trafficClock;
+  trafficClock.start();
+  if (traffic) {
+    auto* trafficPage = new TTrafficPage(
+        &stats, [&trafficClock] { return trafficClock.elapsed(); }, pages);
+    pages->addTab(trafficPage, QStringLiteral("Traffic"));
+    if (spec.Traffic == QLatin1String("shown")) pages->setCurrentWidget(trafficPage);
+  }
   window.show();
   page->FilterBar->edtFilter->setText(spec.Filter);
   QApplication::processEvents();
@@ -148,6 +169,10 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
       cpuFirst = ThreadCpuSeconds();
     }
     const qint64 before = clock.nsecsElapsed();
+    if (traffic) {
+      const qint64 now = trafficClock.elapsed();
+      for (std::size_t i = 0; i < count; ++i) stats.HandleUrlData(data[i], now);
+    }
     page->HandleUrlDataBatch(sender, data, count);
     f.handlerSeconds += (clock.nsecsElapsed() - before) * 1e-9;
     f.applied += static_cast<long long>(count);
@@ -180,6 +205,14 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
     if (link.IsConnected() && !link.MonitorStarted) link.StartMonitor();
   });
   poll.start();
+  QTimer trafficTick;  // the window's tick, for the statistics
+  trafficTick.setInterval(1000);
+  QObject::connect(&trafficTick, &QTimer::timeout, [&] {
+    if (stats.LinkUp() != link.IsConnected())
+      stats.SetLinkUp(link.IsConnected(), trafficClock.elapsed());
+    stats.AdvanceTo(trafficClock.elapsed());
+  });
+  if (traffic) trafficTick.start();
 
   // A 1 s timer: how late does it fire while the flood runs?
   QTimer second;
@@ -232,6 +265,8 @@ int main(int argc, char* argv[]) {
   double rate = 0;
   std::vector<int> bounds = {5000, 100000};
   QStringList filters = {QString(), QStringLiteral("is:both")};  // about a tenth of the rows
+  QStringList trafficModes = {QStringLiteral("off"), QStringLiteral("on")};
+  int repeat = 1;  // runs per setting, the traffic modes taking turns; medians at the end
   QString simPath = QStringLiteral(VV_SIM_PATH);
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -247,41 +282,92 @@ int main(int argc, char* argv[]) {
       rate = args[i + 1].toDouble();
     } else if (args[i] == "--url-length") {
       urlLength = args[i + 1].toLongLong();
+    } else if (args[i] == "--traffic") {
+      trafficModes = args[i + 1].split(',');
+    } else if (args[i] == "--repeat") {
+      repeat = std::max(1, args[i + 1].toInt());
     } else if (args[i] == "--sim") {
       simPath = args[i + 1];
     }
   }
 
   auto rateOf = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
-  std::printf("| bound | filter | shown | events/s end to end | filling | at the bound | main thread "
-              "| us/event in handler | bytes/row | resident MB | worst 1 s timer late ms | filter "
-              "on/off ms |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| bound | filter | traffic page | shown | events/s end to end | filling | at the bound | "
+      "main thread "
+      "| us/event in handler | bytes/row | resident MB | worst 1 s timer late ms | filter "
+      "on/off ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
+  struct TMedianKey {
+    int Bound;
+    QString Filter, Traffic;
+  };
+  std::vector<std::pair<TMedianKey, std::vector<std::pair<double, double>>>> samples;
   for (const int bound : bounds) {
     for (const QString& filter : filters) {
-      TRunSpec spec;
-      spec.Bound = bound;
-      spec.Events = events;
-      spec.Filter = filter;
-      spec.Rate = rate;
-      spec.UrlLength = urlLength;
-      const TFigures f = Flood(simPath, spec);
-      std::printf(
-          "| %d | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.2f | %.0f | %.1f | %.1f | %s |\n",
-          f.bound, filter.isEmpty() ? "none" : qPrintable(filter), f.shownRows,
-          rateOf(f.applied, f.seconds), f.complete ? "" : " (INCOMPLETE)",
-          rateOf(f.appliedAtBound, f.fillSeconds),
-          rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
-          f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
-          f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0, f.bytesPerRow,
-          f.rssEndKb / 1024.0, f.worstTimerLateMs,
-          filter.isEmpty() ? "-"
-                           : qPrintable(QStringLiteral("%1 / %2")
-                                            .arg(f.filterOnMs, 0, 'f', 1)
-                                            .arg(f.filterOffMs, 0, 'f', 1)));
-      std::fflush(stdout);
-      ok = ok && f.complete;
+      for (int run = 0; run < repeat; ++run) {
+        for (const QString& trafficMode : trafficModes) {
+          TRunSpec spec;
+          spec.Traffic = trafficMode;
+          spec.Bound = bound;
+          spec.Events = events;
+          spec.Filter = filter;
+          spec.Rate = rate;
+          spec.UrlLength = urlLength;
+          const TFigures f = Flood(simPath, spec);
+          std::printf(
+              "| %d | %s | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.2f | %.0f | %.1f | %.1f | "
+              "%s "
+              "|\n",
+              f.bound, filter.isEmpty() ? "none" : qPrintable(filter), qPrintable(trafficMode),
+              f.shownRows, rateOf(f.applied, f.seconds), f.complete ? "" : " (INCOMPLETE)",
+              rateOf(f.appliedAtBound, f.fillSeconds),
+              rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
+              f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
+              f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0, f.bytesPerRow,
+              f.rssEndKb / 1024.0, f.worstTimerLateMs,
+              filter.isEmpty() ? "-"
+                               : qPrintable(QStringLiteral("%1 / %2")
+                                                .arg(f.filterOnMs, 0, 'f', 1)
+                                                .arg(f.filterOffMs, 0, 'f', 1)));
+          std::fflush(stdout);
+          ok = ok && f.complete;
+          auto found = std::find_if(samples.begin(), samples.end(), [&](const auto& sample) {
+            return sample.first.Bound == bound && sample.first.Filter == filter &&
+                   sample.first.Traffic == trafficMode;
+          });
+          if (found == samples.end()) {
+            samples.push_back({{bound, filter, trafficMode}, {}});
+            found = samples.end() - 1;
+          }
+          found->second.push_back(
+              {rateOf(f.applied, f.seconds), f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0});
+        }
+      }
+    }
+  }
+  if (repeat > 1) {
+    // The machine's noise moves single runs by tens of percent; medians of runs taken in turn
+    // are what compares.
+    const auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      const std::size_t n = values.size();
+      return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    std::printf(
+        "\nMedians of %d runs:\n\n| bound | filter | traffic page | events/s end to end "
+        "| us/event in handler |\n|---|---|---|---|---|\n",
+        repeat);
+    for (const auto& [key, values] : samples) {
+      std::vector<double> rates, costs;
+      for (const auto& [r, c] : values) {
+        rates.push_back(r);
+        costs.push_back(c);
+      }
+      std::printf("| %d | %s | %s | %.0f | %.2f |\n", key.Bound,
+                  key.Filter.isEmpty() ? "none" : qPrintable(key.Filter), qPrintable(key.Traffic),
+                  median(rates), median(costs));
     }
   }
   return ok ? 0 : 1;

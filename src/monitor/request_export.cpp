@@ -8,9 +8,7 @@ constexpr std::size_t kProgressStep = 1000;
 // Output is handed to the device in pieces of about this size.
 constexpr qsizetype kChunkBytes = 1 << 20;
 
-bool Put(QIODevice& out, const QByteArray& bytes) {
-  return out.write(bytes) == bytes.size();
-}
+bool Put(QIODevice& out, const QByteArray& bytes) { return out.write(bytes) == bytes.size(); }
 
 bool Report(const TExportProgress& progress, std::size_t written) {
   return !progress || progress(written);
@@ -60,18 +58,21 @@ void AppendHarEntry(QByteArray& out, const TExportRow& row) {
   AppendJsonString(out, IsoTime(row.Started));
   out += ",\"time\":0,\"request\":{\"method\":\"GET\",\"url\":";
   AppendJsonString(out, row.Url);
-  out += ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"queryString\":[],"
-         "\"headersSize\":-1,\"bodySize\":-1},\"response\":{\"status\":";
+  out +=
+      ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"queryString\":[],"
+      "\"headersSize\":-1,\"bodySize\":-1},\"response\":{\"status\":";
   out += QByteArray::number(status);
   out += ",\"statusText\":";
   AppendJsonString(out, row.Finished ? row.Response : QString());
   out += ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"content\":{\"size\":";
   out += QByteArray::number(row.Finished ? total : qint64{0});
-  out += ",\"mimeType\":\"\"},\"redirectURL\":\"\",\"headersSize\":-1,\"bodySize\":-1},"
-         "\"cache\":{},";
+  out +=
+      ",\"mimeType\":\"\"},\"redirectURL\":\"\",\"headersSize\":-1,\"bodySize\":-1},"
+      "\"cache\":{},";
   // The server reports no timings: the three a HAR requires are 0, the others unknown.
-  out += "\"timings\":{\"blocked\":-1,\"dns\":-1,\"connect\":-1,\"ssl\":-1,\"send\":0,"
-         "\"wait\":0,\"receive\":0},\"_number\":";
+  out +=
+      "\"timings\":{\"blocked\":-1,\"dns\":-1,\"connect\":-1,\"ssl\":-1,\"send\":0,"
+      "\"wait\":0,\"receive\":0},\"_number\":";
   out += QByteArray::number(static_cast<qint64>(row.Number));
   out += ",\"_inetBytes\":";
   out += QByteArray::number(static_cast<qulonglong>(row.InetBytes));
@@ -94,8 +95,8 @@ QString StateKey(const TExportRow& row) {
 }
 
 QString CsvField(const QString& text) {
-  const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                     text.contains(u'\r');
+  const bool quote =
+      text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r');
   if (!quote) return text;
   QString quoted = text;
   quoted.replace(u'"', QStringLiteral("\"\""));
@@ -105,8 +106,9 @@ QString CsvField(const QString& text) {
 bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
               const TExportProgress& progress) {
   // Fixed English keys: scripts read the file whatever the interface language.
-  if (!Put(out, "number,time,url,state,http_code,response,socket_error,total_bytes,"
-                "inet_bytes,cache_bytes,cache_file\r\n"))
+  if (!Put(out,
+           "number,time,url,state,http_code,response,socket_error,total_bytes,"
+           "inet_bytes,cache_bytes,cache_file\r\n"))
     return false;
   QString line;
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -2,6 +2,7 @@
 #include "host_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "url_host.h"
 
@@ -47,8 +48,40 @@ THostTable::THostTable(int capacity) : FCapacity(std::max(capacity, 4)) {
   FKey.reserve(kMaxHostKeyBytes + 1);
 }
 
+std::size_t THostTable::RecentIndex(std::string_view authority) {
+  // The length and the first and last eight bytes tell a few dozen hosts apart well enough.
+  std::uint64_t head = 0, tail = 0;
+  const std::size_t n = std::min<std::size_t>(authority.size(), 8);
+  std::memcpy(&head, authority.data(), n);
+  std::memcpy(&tail, authority.data() + authority.size() - n, n);
+  const std::uint64_t mixed =
+      (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ authority.size();
+  return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+}
+
+bool THostTable::IsLive(THostHandle handle) const {
+  if (handle.Slot < 0) return true;  // "(other)" never goes
+  const TSlot& slot = FSlots[static_cast<std::size_t>(handle.Slot)];
+  return slot.Used && slot.Generation == handle.Generation;
+}
+
 THostHandle THostTable::Resolve(std::string_view url) {
+  const std::optional<std::string_view> authority = AuthorityOfUrl(url);
+  if (!authority || authority->empty() || authority->size() > kMaxRecentAuthority) {
+    HostOfUrl(url, FKey);
+    return ResolveHost();
+  }
+  TRecent& recent = FRecent[RecentIndex(*authority)];
+  if (recent.Used && recent.Authority == *authority && IsLive(recent.Handle)) return recent.Handle;
   HostOfUrl(url, FKey);
+  const THostHandle handle = ResolveHost();
+  recent.Authority.assign(*authority);  // reuses its capacity
+  recent.Handle = handle;
+  recent.Used = true;
+  return handle;
+}
+
+THostHandle THostTable::ResolveHost() {
   CutAtCharBoundary(FKey, kMaxHostKeyBytes);
   if (FKey.empty()) return {};
   if (auto it = FIndex.find(std::string_view(FKey)); it != FIndex.end()) {

@@ -2,6 +2,7 @@
 #pragma once
 // The busiest hosts since start or since Reset(): requests, errors and bytes per host, in bounded
 // memory whatever the traffic.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -83,6 +84,20 @@ class THostTable {
   };
 
   void FoldLeastBusy();
+  THostHandle ResolveHost();  // the host in FKey
+  bool IsLive(THostHandle handle) const;
+
+  // Authorities seen lately, as the URLs spell them, and their rows: most requests go to a few
+  // hosts, and a hit skips taking the host apart and the index lookup. A miss only costs the
+  // slow way; a folded row fails IsLive and is looked up again.
+  struct TRecent {
+    std::string Authority;
+    THostHandle Handle;
+    bool Used = false;
+  };
+  static constexpr std::size_t kRecentBits = 8;
+  static constexpr std::size_t kMaxRecentAuthority = 2 * kMaxHostKeyBytes;
+  static std::size_t RecentIndex(std::string_view authority);
 
   int FCapacity;
   std::unordered_map<std::string, std::int32_t, TStringHash, std::equal_to<>> FIndex;
@@ -91,4 +106,5 @@ class THostTable {
   THostCounts FOther;
   std::string FKey;  // the host being looked up; its capacity is kept
   std::vector<std::int32_t> FFoldScratch;
+  std::array<TRecent, std::size_t{1} << kRecentBits> FRecent;
 };

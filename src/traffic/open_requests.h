@@ -2,9 +2,7 @@
 #pragma once
 // Requests started and not yet finished, by Id, with the host row each will count in.
 #include <cstdint>
-#include <memory_resource>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "host_table.h"
@@ -27,7 +25,9 @@ class TOpenRequests {
   int Count() const;
 
  private:
+  // One open request; Seq 0 marks a free place.
   struct TOpen {
+    std::int32_t Id = 0;
     std::uint64_t Seq = 0;  // tells a start from a later one of the same Id
     THostHandle Host;
   };
@@ -36,15 +36,22 @@ class TOpenRequests {
     std::uint64_t Seq = 0;
   };
 
+  // Open addressing with linear probing: a find or an erase touches one or two cache lines and
+  // never allocates, where a node-based map cost a good part of counting a request.
+  std::size_t Home(std::int32_t id) const;
+  std::size_t FindPlace(std::int32_t id) const;  // FTable.size() when absent
+  void EraseAt(std::size_t place);
+  void Grow();
+
   bool IsCurrent(const TOrderEntry& entry) const;
   void DropOldest();
   void TrimOrder();
 
   int FCapacity;
   std::uint64_t FSeq = 0;
-  // Freed nodes go back to the pool, so a steady flow of requests allocates nothing.
-  std::pmr::unsynchronized_pool_resource FPool;
-  std::pmr::unordered_map<std::int32_t, TOpen> FOpen{&FPool};
+  std::vector<TOpen> FTable;  // a power of two long, at most half full
+  int FCount = 0;
+  int FShift = 64;  // 64 - log2(FTable.size())
   // Starts in order, from FOrderHead; entries of finished requests are skipped when met and
   // swept out once they outnumber the open ones, which keeps the queue within twice the set.
   std::vector<TOrderEntry> FOrder;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host a request counts under in the busiest-hosts table.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,8 @@ std::string HostOfUrl(std::string_view url);
 
 // The same into out, reusing its capacity: no allocation per request once out has grown.
 void HostOfUrl(std::string_view url, std::string& out);
+
+// With a "scheme://" that counts (see above): the authority as the URL spells it, up to the first
+// '/', '?' or '#', "user@" and port included. Equal authorities give equal hosts. Without one:
+// nothing.
+std::optional<std::string_view> AuthorityOfUrl(std::string_view url);

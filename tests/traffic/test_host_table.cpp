@@ -147,4 +147,27 @@ TEST(HostTable, EmptyAndOverlongHosts) {
   EXPECT_EQ(rows[1].Counts, (THostCounts{2, 0, 10, 0}));
 }
 
+// The same host spelt in several ways is one row; and once its row is folded and the place taken
+// by another host, a URL seen before must not count under that other host.
+TEST(HostTable, RepeatedUrlsFindTheirRowEvenAfterItMoved) {
+  THostTable table(4);
+  for (const char* url : {"http://A.example/1", "http://a.example:80/2", "https://u@A.EXAMPLE/3",
+                          "http://A.example/1"})
+    table.AddFinished(table.Resolve(url), {1, 0, 0, 0});
+  ASSERT_EQ(table.Rows().size(), 1u);
+  EXPECT_EQ(table.Rows()[0].Counts.Requests, 4u);
+
+  // a.example is the least busy of a full table; a fifth host folds it and takes its place.
+  for (const char* host : {"b", "c", "d"})
+    for (int r = 0; r < 10; ++r) table.AddFinished(table.Resolve(UrlOf(host)), {1, 0, 0, 0});
+  table.Resolve(UrlOf("e"));
+  table.AddFinished(table.Resolve("http://A.example/1"), {1, 0, 0, 0});
+  const std::vector<THostRow> rows = table.Rows();
+  ASSERT_NE(RowOf(rows, "a.example"), nullptr);
+  EXPECT_EQ(RowOf(rows, "a.example")->Counts.Requests, 1u);
+  EXPECT_EQ(RowOf(rows, std::string(kOtherHostKey))->Counts.Requests, 4u);
+  EXPECT_EQ(RowOf(rows, "e"), nullptr);  // nothing finished there
+  EXPECT_EQ(TotalRequests(rows), 35u);
+}
+
 }  // namespace
