@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <functional>
 
 #include "localization/gnugettext.h"
 
@@ -89,6 +90,17 @@ QString DetailsText(const TRequestDetails& details) {
       Translate("Cache file:") + blank + details.FilePath,
   };
   return lines.join(u'\n');
+}
+
+}  // namespace
+
+namespace {
+
+// The thread pool's queue lock already orders a task's making before its run, but that lock is
+// invisible to ThreadSanitizer; this release and acquire state the same order where it can see.
+std::atomic<quint64>& PreviewTasks() {
+  static std::atomic<quint64> tasks{0};
+  return tasks;
 }
 
 }  // namespace
@@ -217,7 +229,8 @@ void TDetailsPane::StartPreview(const QString& filePath) {
     return;
   }
   SetPreview(TPreview::Loading);
-  QThreadPool::globalInstance()->start([receiver = FReceiver, generation, filePath] {
+  std::function<void()> read = [receiver = FReceiver, generation, filePath] {
+    PreviewTasks().load(std::memory_order_acquire);  // before anything of the task is read
     // Rows passed over by the arrow keys are not read at all.
     if (receiver->Generation != generation) return;
     QImage image;
@@ -228,7 +241,9 @@ void TDetailsPane::StartPreview(const QString& filePath) {
     QMetaObject::invokeMethod(
         pane, [pane, generation, image, outcome] { pane->TileRead(generation, image, outcome); },
         Qt::QueuedConnection);
-  });
+  };
+  PreviewTasks().fetch_add(1, std::memory_order_release);
+  QThreadPool::globalInstance()->start(std::move(read));
 }
 
 void TDetailsPane::TileRead(quint64 generation, const QImage& image, TPreview outcome) {
