@@ -4,14 +4,15 @@
 // with one that keeps about a tenth of the rows:
 //   - URL_DATA events applied per second, first to last event;
 //   - the main thread's CPU time over that span, as a share of one core;
+//   - its CPU time per event in the batch handler, and the traffic statistics' part of that;
 //   - resident memory per row once the list is full (whole growth / rows, and the growth
 //     between 10 % of the bound and the bound / the rows added in between);
 //   - the worst lateness of a 1 s timer that runs on the main thread meanwhile.
 //   - with --rate, the main thread's share of a core while the server sends that many a second;
 //   - after a run at a bound, how long changing the filter over the full list takes.
 // With the Traffic page built (--traffic), every event also goes to the traffic statistics as
-// the window feeds them, and a 1 s tick advances them; "shown" keeps that page in front, so its
-// chart and table redraw every second.
+// the window feeds them (after the list), and a 1 s tick advances them; "shown" keeps that page
+// in front, so its chart and table redraw every second.
 // Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--filter TEXT] [--rate N]
 //                            [--url-length N] [--traffic off,on,shown] [--repeat N]
 //                            [--sim PATH]
@@ -69,8 +70,11 @@ struct TFigures {
   long long applied = 0;
   double seconds = 0;
   double mainCpuSeconds = 0;
-  double handlerSeconds = 0;  // inside HandleUrlData
-  double fillSeconds = 0;     // until the list was full
+  // The main thread's CPU time in the batch handler, and in the traffic statistics within it:
+  // CPU time, as the other threads on this small machine preempt the main one.
+  double handlerSeconds = 0;
+  double statsSeconds = 0;
+  double fillSeconds = 0;  // until the list was full
   long long appliedAtBound = 0;
   int rowsAtBound = 0;
   double bytesPerRow = 0;
@@ -168,13 +172,15 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
       firstAt = clock.nsecsElapsed() * 1e-9;
       cpuFirst = ThreadCpuSeconds();
     }
-    const qint64 before = clock.nsecsElapsed();
+    const double before = ThreadCpuSeconds();
+    page->HandleUrlDataBatch(sender, data, count);
     if (traffic) {
+      const double beforeStats = ThreadCpuSeconds();
       const qint64 now = trafficClock.elapsed();
       for (std::size_t i = 0; i < count; ++i) stats.HandleUrlData(data[i], now);
+      f.statsSeconds += ThreadCpuSeconds() - beforeStats;
     }
-    page->HandleUrlDataBatch(sender, data, count);
-    f.handlerSeconds += (clock.nsecsElapsed() - before) * 1e-9;
+    f.handlerSeconds += ThreadCpuSeconds() - before;
     f.applied += static_cast<long long>(count);
     const int rows = page->Model()->RequestCount();
     if (rssTenthKb == 0 && rows >= tenthRows) {
@@ -295,15 +301,18 @@ int main(int argc, char* argv[]) {
   std::printf(
       "| bound | filter | traffic page | shown | events/s end to end | filling | at the bound | "
       "main thread "
-      "| us/event in handler | bytes/row | resident MB | worst 1 s timer late ms | filter "
-      "on/off ms |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| CPU us/event in handler | of it statistics | bytes/row | resident MB | worst 1 s timer "
+      "late ms | filter on/off ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   struct TMedianKey {
     int Bound;
     QString Filter, Traffic;
   };
-  std::vector<std::pair<TMedianKey, std::vector<std::pair<double, double>>>> samples;
+  struct TSample {
+    double Rate, Handler, Stats;
+  };
+  std::vector<std::pair<TMedianKey, std::vector<TSample>>> samples;
   for (const int bound : bounds) {
     for (const QString& filter : filters) {
       for (int run = 0; run < repeat; ++run) {
@@ -316,8 +325,12 @@ int main(int argc, char* argv[]) {
           spec.Rate = rate;
           spec.UrlLength = urlLength;
           const TFigures f = Flood(simPath, spec);
+          const auto perEvent = [&f](double seconds) {
+            return f.applied ? seconds * 1e6 / static_cast<double>(f.applied) : 0.0;
+          };
           std::printf(
-              "| %d | %s | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.2f | %.0f | %.1f | %.1f | "
+              "| %d | %s | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.3f | %.3f | %.0f | %.1f | "
+              "%.1f | "
               "%s "
               "|\n",
               f.bound, filter.isEmpty() ? "none" : qPrintable(filter), qPrintable(trafficMode),
@@ -325,7 +338,7 @@ int main(int argc, char* argv[]) {
               rateOf(f.appliedAtBound, f.fillSeconds),
               rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
               f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
-              f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0, f.bytesPerRow,
+              perEvent(f.handlerSeconds), perEvent(f.statsSeconds), f.bytesPerRow,
               f.rssEndKb / 1024.0, f.worstTimerLateMs,
               filter.isEmpty() ? "-"
                                : qPrintable(QStringLiteral("%1 / %2")
@@ -342,7 +355,7 @@ int main(int argc, char* argv[]) {
             found = samples.end() - 1;
           }
           found->second.push_back(
-              {rateOf(f.applied, f.seconds), f.applied ? f.handlerSeconds * 1e6 / f.applied : 0.0});
+              {rateOf(f.applied, f.seconds), perEvent(f.handlerSeconds), perEvent(f.statsSeconds)});
         }
       }
     }
@@ -357,17 +370,18 @@ int main(int argc, char* argv[]) {
     };
     std::printf(
         "\nMedians of %d runs:\n\n| bound | filter | traffic page | events/s end to end "
-        "| us/event in handler |\n|---|---|---|---|---|\n",
+        "| CPU us/event in handler | of it statistics |\n|---|---|---|---|---|---|\n",
         repeat);
     for (const auto& [key, values] : samples) {
-      std::vector<double> rates, costs;
-      for (const auto& [r, c] : values) {
-        rates.push_back(r);
-        costs.push_back(c);
+      std::vector<double> rates, handler, stats;
+      for (const TSample& sample : values) {
+        rates.push_back(sample.Rate);
+        handler.push_back(sample.Handler);
+        stats.push_back(sample.Stats);
       }
-      std::printf("| %d | %s | %s | %.0f | %.2f |\n", key.Bound,
+      std::printf("| %d | %s | %s | %.0f | %.3f | %.3f |\n", key.Bound,
                   key.Filter.isEmpty() ? "none" : qPrintable(key.Filter), qPrintable(key.Traffic),
-                  median(rates), median(costs));
+                  median(rates), median(handler), median(stats));
     }
   }
   return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 #pragma once
 // Requests started and not yet finished, by Id, with the host row each will count in.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -22,38 +23,41 @@ class TOpenRequests {
   // The host of the finished request; none when its start was not seen or was forgotten.
   std::optional<THostHandle> Finish(std::int32_t id);
   void Clear();
+  // At most the capacity. Once it is exceeded the oldest sixteenth goes at once, so that a server
+  // that keeps the set full costs a sweep per many starts, not per start.
   int Count() const;
 
  private:
   // One open request; Seq 0 marks a free place.
   struct TOpen {
     std::int32_t Id = 0;
-    std::uint64_t Seq = 0;  // tells a start from a later one of the same Id
+    std::uint64_t Seq = 0;  // order of starts; tells a start from a later one of the same Id
     THostHandle Host;
   };
-  struct TOrderEntry {
-    std::int32_t Id = 0;
-    std::uint64_t Seq = 0;
-  };
 
-  // Open addressing with linear probing: a find or an erase touches one or two cache lines and
-  // never allocates, where a node-based map cost a good part of counting a request.
-  std::size_t Home(std::int32_t id) const;
-  std::size_t FindPlace(std::int32_t id) const;  // FTable.size() when absent
-  void EraseAt(std::size_t place);
-  void Grow();
+  // The server numbers its requests in turn, so a place per Id's low bits keeps the requests in
+  // flight side by side: a start or a finish touches one cache line that is already warm.
+  static std::size_t RecentPlace(std::int32_t id);
 
-  bool IsCurrent(const TOrderEntry& entry) const;
-  void DropOldest();
-  void TrimOrder();
+  // Requests pushed out of that ring by a later Id with the same low bits: long-running ones, or
+  // Ids not given in turn. Open addressing with linear probing, at most half full.
+  bool MayBeOlder(std::int32_t id) const;
+  std::size_t OlderHome(std::int32_t id) const;
+  std::size_t FindOlder(std::int32_t id) const;  // FOlder.size() when absent
+  void InsertOlder(const TOpen& open);
+  void EraseOlder(std::size_t place);
+  void ClearOlder();
+  void ForgetOldest();
 
   int FCapacity;
   std::uint64_t FSeq = 0;
-  std::vector<TOpen> FTable;  // a power of two long, at most half full
-  int FCount = 0;
-  int FShift = 64;  // 64 - log2(FTable.size())
-  // Starts in order, from FOrderHead; entries of finished requests are skipped when met and
-  // swept out once they outnumber the open ones, which keeps the queue within twice the set.
-  std::vector<TOrderEntry> FOrder;
-  std::size_t FOrderHead = 0;
+  std::vector<TOpen> FRecent;
+  int FRecentCount = 0;
+  std::vector<TOpen> FOlder;  // a power of two long
+  int FOlderCount = 0;
+  int FOlderShift = 64;  // 64 - log2(FOlder.size())
+  // Every Id in FOlder lies within; while Ids come in turn, a new one is above and the table is
+  // not looked at.
+  std::int32_t FOlderMinId = std::numeric_limits<std::int32_t>::max();
+  std::int32_t FOlderMaxId = std::numeric_limits<std::int32_t>::min();
 };

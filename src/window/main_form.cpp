@@ -133,10 +133,10 @@ void TForm1::FormCreate() {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect fitted = FitStoredGeometry(
-        QRect(GUIConf.Left, GUIConf.Top, GUIConf.Width, GUIConf.Height), screens,
-        primary != nullptr ? primary->availableGeometry() : QRect(),
-        QSize(kMinWindowWidth, kMinWindowHeight));
+    const QRect fitted =
+        FitStoredGeometry(QRect(GUIConf.Left, GUIConf.Top, GUIConf.Width, GUIConf.Height), screens,
+                          primary != nullptr ? primary->availableGeometry() : QRect(),
+                          QSize(kMinWindowWidth, kMinWindowHeight));
     move(fitted.topLeft());
     resize(fitted.size());
   }
@@ -282,10 +282,11 @@ void TForm1::HandleUrlData(TSocThread* sender, const TUrlData* data) {
 }
 
 void TForm1::HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count) {
-  // The statistics count every request, whatever the list shows or holds.
+  tsMonitor->HandleUrlDataBatch(sender, events, count);
+  // The statistics count every request, whatever the list shows or holds. They come second: the
+  // list has just brought the events, decoded on the link's core, into this one's cache.
   const qint64 now = FTrafficClock.elapsed();
   for (std::size_t i = 0; i < count; ++i) FTrafficStats->HandleUrlData(events[i], now);
-  tsMonitor->HandleUrlDataBatch(sender, events, count);
 }
 
 void TForm1::HandleOptions(TSocThread* sender, const TServerConfig* config) {

@@ -507,7 +507,9 @@ TEST_F(ConfigTest, SettingsLocation) {
     QDir(exe + "/locale").removeRecursively();
     QFile::remove(exe + "/locale");
     QDir("options").removeRecursively();
-    if (c.LocaleFolder) ASSERT_TRUE(QDir().mkpath(exe + "/locale"));
+    if (c.LocaleFolder) {
+      ASSERT_TRUE(QDir().mkpath(exe + "/locale"));
+    }
     if (c.LocaleFile) WriteFile(exe + "/locale", "ELF");
     if (c.OptionsFile) WriteFile("options/Vantoview.ini", "[gui]\n");
     const TSettingsLocation location = ChooseSettingsLocation(exe);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "traffic/open_requests.h"
 
@@ -16,15 +17,52 @@ std::optional<std::int32_t> FinishedSlot(TOpenRequests& open, std::int32_t id) {
   return host->Slot;
 }
 
-TEST(OpenRequests, KeepsTheNewestAtItsCap) {
+// Past the cap the oldest sixteenth goes at once; whatever is kept is the newest.
+TEST(OpenRequests, ForgetsTheOldestAtItsCap) {
+  constexpr std::int32_t kStarts = kMaxOpenRequests + 50000;
   TOpenRequests open;
-  for (std::int32_t id = 0; id < kMaxOpenRequests + 50000; ++id) open.Start(id, HandleOf(id));
-  EXPECT_EQ(open.Count(), kMaxOpenRequests);
-  EXPECT_EQ(FinishedSlot(open, 49999), std::nullopt);
-  EXPECT_EQ(FinishedSlot(open, 50000), 50000);
-  EXPECT_EQ(FinishedSlot(open, kMaxOpenRequests + 49999), kMaxOpenRequests + 49999);
-  EXPECT_EQ(FinishedSlot(open, 50000), std::nullopt);  // finished once only
-  EXPECT_EQ(open.Count(), kMaxOpenRequests - 2);
+  for (std::int32_t id = 0; id < kStarts; ++id) open.Start(id, HandleOf(id));
+  const int kept = open.Count();
+  EXPECT_LE(kept, kMaxOpenRequests);
+  EXPECT_GE(kept, kMaxOpenRequests - kMaxOpenRequests / 16);
+  const std::int32_t firstKept = kStarts - kept;
+  EXPECT_EQ(FinishedSlot(open, firstKept - 1), std::nullopt);
+  for (std::int32_t id = firstKept; id < kStarts; ++id) ASSERT_EQ(FinishedSlot(open, id), id);
+  EXPECT_EQ(FinishedSlot(open, firstKept), std::nullopt);  // finished once only
+  EXPECT_EQ(open.Count(), 0);
+}
+
+// Requests that outlive thousands of later ones, and Ids that do not come in turn, are found as
+// surely as the usual ones; a restart of such a request replaces it.
+TEST(OpenRequests, LongRunnersAndIdsOutOfTurn) {
+  const struct {
+    const char* Name;
+    std::int32_t Step;  // between consecutive Ids
+  } kCases[] = {{"in turn", 1}, {"same low bits", 4096}, {"scattered", 999983}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TOpenRequests open;
+    std::vector<std::int32_t> ids;
+    std::uint32_t next = 7;
+    for (int i = 0; i < 60000; ++i, next += static_cast<std::uint32_t>(c.Step))
+      ids.push_back(static_cast<std::int32_t>(next & 0x7FFFFFFF));
+    std::vector<std::int32_t> longRunners;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      open.Start(ids[i], HandleOf(static_cast<std::int32_t>(i)));
+      if (i % 97 == 0) longRunners.push_back(static_cast<std::int32_t>(i));
+      if (i >= 64 && (i - 64) % 97 != 0) {
+        ASSERT_EQ(FinishedSlot(open, ids[i - 64]), static_cast<std::int32_t>(i - 64));
+      }
+    }
+    open.Start(ids[0], HandleOf(-1));  // restarted
+    EXPECT_EQ(FinishedSlot(open, ids[0]), -1);
+    EXPECT_EQ(FinishedSlot(open, ids[0]), std::nullopt);
+    for (std::size_t k = 1; k < longRunners.size(); ++k)
+      ASSERT_EQ(FinishedSlot(open, ids[longRunners[k]]), longRunners[k]);
+    int stillOpen = 0;
+    for (std::size_t i = ids.size() - 64; i < ids.size(); ++i) stillOpen += i % 97 != 0 ? 1 : 0;
+    EXPECT_EQ(open.Count(), stillOpen);
+  }
 }
 
 // A start of an open Id makes it the newest; requests that finish leave no trace that could push
