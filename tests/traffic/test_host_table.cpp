@@ -59,6 +59,9 @@ std::uint64_t TotalRequests(const std::vector<THostRow>& rows) {
 }
 
 std::string UrlOf(const std::string& host) { return "http://" + host + "/tile.png"; }
+std::string HostName(int i) {
+  return std::string("h").append(std::to_string(i)).append(".example");
+}
 
 // Host i of the full table finished i + 1 requests; a new host folds the least busy quarter into
 // "(other)", and a flood of one-request hosts never pushes the busy ones out.
@@ -67,7 +70,7 @@ TEST(HostTable, FoldsTheLeastBusyAtItsCap) {
   std::vector<THostHandle> handles;
   std::uint64_t total = 0;
   for (int i = 0; i < kMaxHostRows; ++i) {
-    handles.push_back(table.Resolve(UrlOf("h" + std::to_string(i) + ".example")));
+    handles.push_back(table.Resolve(UrlOf(HostName(i))));
     for (int r = 0; r <= i; ++r) table.AddFinished(handles.back(), {1, 0, 10, 0});
     total += static_cast<std::uint64_t>(i) + 1;
   }
@@ -107,7 +110,7 @@ TEST(HostTable, FoldsTheLeastBusyAtItsCap) {
   EXPECT_LE(rows.size(), std::size_t{kMaxHostRows} + 1);
   EXPECT_EQ(TotalRequests(rows), total);
   for (int i = 250; i < kMaxHostRows; ++i) {
-    const THostRow* row = RowOf(rows, "h" + std::to_string(i) + ".example");
+    const THostRow* row = RowOf(rows, HostName(i));
     ASSERT_NE(row, nullptr) << i;
     EXPECT_EQ(row->Counts.Requests, static_cast<std::uint64_t>(i) + 1 + (i == 999));
   }

@@ -146,7 +146,10 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
     file = JoinPath(settings.FileCachePath, res.file);
     size = Uniform(res.minBytes, res.maxBytes);
   }
-  if (url.size() < urlLength_) url += "#" + std::string(urlLength_ - url.size() - 1, 'p');
+  if (url.size() < urlLength_) {
+    url += '#';
+    url.append(urlLength_ - url.size(), 'p');
+  }
   f.Url = Utf8ToCp1251(url);
   f.Aux1 = static_cast<std::int32_t>(p.kind);
   f.Aux2 = static_cast<std::int32_t>(Uniform(1, 64));  // the HTTP client's connection
@@ -217,8 +220,7 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
       f.InetBytes = kFourGiB + static_cast<std::uint64_t>(Uniform(1, 3LL << 30));
       latencyMs = Uniform(2000, 5000);
       break;
-    case Outcome::Endless:
-      return start;  // never finishes
+    case Outcome::Endless: return start;  // never finishes
   }
   f.Finished = 1;
   f.Aux4 = latencyMs;
