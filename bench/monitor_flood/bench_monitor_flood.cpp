@@ -89,7 +89,7 @@ struct TFigures {
   double filterOffMs = 0;  // and back
 };
 
-struct TRunSpec {
+struct TRunSettings {
   int Bound = 5000;
   long long Events = 0;
   QString Filter;
@@ -99,11 +99,11 @@ struct TRunSpec {
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
-                       const TRunSpec& spec) {
+                       const TRunSettings& run) {
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   sim.start(path, {"--port", "0", "--port-file", portFile, "--flood",
-                   QString::number(spec.Rate > 0 ? 0 : spec.Events), "--rate",
-                   QString::number(spec.Rate), "--url-length", QString::number(spec.UrlLength)});
+                   QString::number(run.Rate > 0 ? 0 : run.Events), "--rate",
+                   QString::number(run.Rate), "--url-length", QString::number(run.UrlLength)});
   if (!sim.waitForStarted(5000)) return 0;
   QElapsedTimer waited;
   waited.start();
@@ -118,16 +118,16 @@ std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFi
   return 0;
 }
 
-TFigures Flood(const QString& simPath, const TRunSpec& spec) {
+TFigures Flood(const QString& simPath, const TRunSettings& run) {
   TFigures f;
-  const int bound = spec.Bound;
-  const long long events = spec.Events;
+  const int bound = run.Bound;
+  const long long events = run.Events;
   f.bound = bound;
   GUIConf.ReqBufLen = bound;
 
   QTemporaryDir dir;
   QProcess sim;
-  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), spec);
+  const std::uint16_t port = StartSim(sim, simPath, dir.filePath("port"), run);
   if (port == 0) {
     std::fprintf(stderr, "vantorix-sim did not start (%s)\n", qPrintable(simPath));
     return f;
@@ -142,7 +142,7 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pages);
   // The window's traffic statistics and page, fed as the window feeds them.
-  const bool traffic = spec.Traffic != QLatin1String("off");
+  const bool traffic = run.Traffic != QLatin1String("off");
   TTrafficStats stats;
   QElapsedTimer trafficClock;
   trafficClock.start();
@@ -150,10 +150,10 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
     auto* trafficPage = new TTrafficPage(
         &stats, [&trafficClock] { return trafficClock.elapsed(); }, pages);
     pages->addTab(trafficPage, QStringLiteral("Traffic"));
-    if (spec.Traffic == QLatin1String("shown")) pages->setCurrentWidget(trafficPage);
+    if (run.Traffic == QLatin1String("shown")) pages->setCurrentWidget(trafficPage);
   }
   window.show();
-  page->FilterBar->edtFilter->setText(spec.Filter);
+  page->FilterBar->edtFilter->setText(run.Filter);
   QApplication::processEvents();
 
   malloc_trim(0);  // what an earlier run freed does not count as this run's memory
@@ -246,13 +246,13 @@ TFigures Flood(const QString& simPath, const TRunSpec& spec) {
   f.handOffs = link.Counters().HandOffs;
   link.Stop();
   f.shownRows = page->Model()->DataRowCount();
-  if (!spec.Filter.isEmpty()) {
+  if (!run.Filter.isEmpty()) {
     QElapsedTimer timer;
     timer.start();
     page->FilterBar->edtFilter->clear();
     f.filterOffMs = timer.nsecsElapsed() * 1e-6;
     timer.restart();
-    page->FilterBar->edtFilter->setText(spec.Filter);
+    page->FilterBar->edtFilter->setText(run.Filter);
     f.filterOnMs = timer.nsecsElapsed() * 1e-6;
   }
   sim.kill();
@@ -317,14 +317,14 @@ int main(int argc, char* argv[]) {
     for (const QString& filter : filters) {
       for (int run = 0; run < repeat; ++run) {
         for (const QString& trafficMode : trafficModes) {
-          TRunSpec spec;
-          spec.Traffic = trafficMode;
-          spec.Bound = bound;
-          spec.Events = events;
-          spec.Filter = filter;
-          spec.Rate = rate;
-          spec.UrlLength = urlLength;
-          const TFigures f = Flood(simPath, spec);
+          TRunSettings settings;
+          settings.Traffic = trafficMode;
+          settings.Bound = bound;
+          settings.Events = events;
+          settings.Filter = filter;
+          settings.Rate = rate;
+          settings.UrlLength = urlLength;
+          const TFigures f = Flood(simPath, settings);
           const auto perEvent = [&f](double seconds) {
             return f.applied ? seconds * 1e6 / static_cast<double>(f.applied) : 0.0;
           };
