@@ -3,12 +3,12 @@
 // format: the snapshot's time, the writing's time, their sum, the file's size and the peak
 // memory above what the filled list already took.
 // Usage: bench_export [--rows N] [--dir DIR]
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>

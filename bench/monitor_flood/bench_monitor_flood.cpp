@@ -18,6 +18,9 @@
 //                            [--sim PATH]
 // (--url-length makes every URL that long: the flood of huge URLs. --filter "" runs without a
 // filter only.)
+#include <malloc.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,9 +33,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -41,10 +41,12 @@ TStream MakeUrlDataStream(std::size_t requests) {
                          "mt3.satellite-imagery.example.net"};
   for (std::size_t id = 0; id < requests; ++id) {
     const unsigned x = next() % 100000, y = next() % 100000, z = 10 + next() % 10;
-    std::string url = "https://" + std::string(hosts[next() % 3]) + "/kh/v=" +
-                      std::to_string(900 + next() % 100) + "&hl=en&x=" + std::to_string(x) +
-                      "&y=" + std::to_string(y) + "&z=" + std::to_string(z) + "&s=Galileo";
-    url.resize(std::min<std::size_t>(std::max<std::size_t>(url.size(), 80 + next() % 41), 120), 'a');
+    std::string url = "https://" + std::string(hosts[next() % 3]) +
+                      "/kh/v=" + std::to_string(900 + next() % 100) +
+                      "&hl=en&x=" + std::to_string(x) + "&y=" + std::to_string(y) +
+                      "&z=" + std::to_string(z) + "&s=Galileo";
+    url.resize(std::min<std::size_t>(std::max<std::size_t>(url.size(), 80 + next() % 41), 120),
+               'a');
     const std::string path = "/var/cache/vantorix/sat/z" + std::to_string(z) + "/" +
                              std::to_string(x / 1024) + "/x" + std::to_string(x) + "/y" +
                              std::to_string(y) + ".jpg";

@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The command side: any text makes a well-formed payload and frame.
-  const std::string text(reinterpret_cast<const char*>(stream), std::min<std::size_t>(streamSize, 300));
+  const std::string text(reinterpret_cast<const char*>(stream),
+                         std::min<std::size_t>(streamSize, 300));
   const std::vector<std::uint8_t> payload = BuildTextOptionPayload("OPT_TILE_PATH", text);
   Check(payload.size() >= 2 && payload.back() == 0);
   std::size_t zeros = 0;

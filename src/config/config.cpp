@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config.h"
 
-#include "ini_file.h"
-#include "settings_file.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +10,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "ini_file.h"
+#include "settings_file.h"
 #include "utils/utils_translate.h"
 
 using utils_internal::Translate;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ini_file.h"
 
-#include "utils/utils.h"
-
 #include <QStringDecoder>
 
 #include <algorithm>
+
+#include "utils/utils.h"
 
 namespace {
 

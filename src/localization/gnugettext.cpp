@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnugettext.h"
 
-#include "global_language_manager.h"
+#include <libintl.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QLocale>
 #include <QMetaObject>
 
-#include <libintl.h>
-#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "global_language_manager.h"
 
 // libintl's catalog generation counter: raising it makes every cached look-up stale. Needed
 // after LANGUAGE changes, which libintl cannot notice by itself.

@@ -2,6 +2,7 @@
 #pragma once
 // A fixed list of language codes with a case-insensitive index.
 #include <QStringList>
+
 #include <utility>
 #include <vector>
 

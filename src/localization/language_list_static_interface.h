@@ -2,6 +2,7 @@
 #pragma once
 // The codes of the languages that the program offers, in a fixed order.
 #include <QString>
+
 #include <memory>
 
 class ILanguageListStatic {

@@ -2,6 +2,7 @@
 #pragma once
 // Which interface languages the program offers and which one is in use.
 #include <QString>
+
 #include <memory>
 
 #include "framework/changeable_interface.h"

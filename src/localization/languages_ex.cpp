@@ -2,6 +2,7 @@
 #include "languages_ex.h"
 
 #include <QLocale>
+
 #include <algorithm>
 #include <map>
 

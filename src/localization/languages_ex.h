@@ -3,6 +3,7 @@
 // The table of the system's locales. The records come from the CLDR data that Qt carries, not
 // from the locales installed on the machine, so a fresh system knows every language too.
 #include <QString>
+
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -31,11 +31,10 @@ TExportResult TExportJob::Write(const std::vector<TExportRow>& rows, const QStri
     result.Error = file.ErrorString();
     return result;
   }
-  const bool complete =
-      format == TExportFormat::Har
-          ? WriteHar(rows, file.Device(), QStringLiteral("Vantoview"), QStringLiteral(VV_VERSION),
-                     watch)
-          : WriteCsv(rows, file.Device(), watch);
+  const bool complete = format == TExportFormat::Har
+                            ? WriteHar(rows, file.Device(), QStringLiteral("Vantoview"),
+                                       QStringLiteral(VV_VERSION), watch)
+                            : WriteCsv(rows, file.Device(), watch);
   if (!complete) {
     result.Cancelled = stopped;
     if (!stopped) result.Error = file.Device().errorString();

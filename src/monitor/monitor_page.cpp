@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -13,15 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
-#include <QTimer>
 #include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -169,9 +169,8 @@ void TMonitorPage::BuildShortcuts() {
            [this] { miCopyUrlClick(); });
   shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), URLGrid, Qt::WidgetShortcut,
            [this] { miCopyFilePathClick(); });
-  connect(URLGrid, &TUrlGridView::spacePressed, this, [this] {
-    (sbUrlStart->isChecked() ? sbURLPause : sbUrlStart)->click();
-  });
+  connect(URLGrid, &TUrlGridView::spacePressed, this,
+          [this] { (sbUrlStart->isChecked() ? sbURLPause : sbUrlStart)->click(); });
 }
 
 TMonitorPage::~TMonitorPage() = default;
@@ -356,11 +355,11 @@ void TMonitorPage::ApplyFilter() {
 
 QString TMonitorPage::ListCountText() const {
   const QLocale locale;
-  QString text = Translate("Showing %1 of %2")
-                     .arg(locale.toString(FModel->DataRowCount() == 1 && !FModel->Info(0)
-                                              ? 0
-                                              : FModel->DataRowCount()),
-                          locale.toString(FModel->RequestCount()));
+  QString text =
+      Translate("Showing %1 of %2")
+          .arg(locale.toString(
+                   FModel->DataRowCount() == 1 && !FModel->Info(0) ? 0 : FModel->DataRowCount()),
+               locale.toString(FModel->RequestCount()));
   if (FModel->PushedOut() > 0)
     text += QStringLiteral(" \u00b7 ") +
             Translate("%1 pushed out by the limit").arg(locale.toString(FModel->PushedOut()));
@@ -540,7 +539,8 @@ void TMonitorPage::miCopyUrlClick() {
 
 void TMonitorPage::miCopyCurlClick() {
   const QString url = GetSelectedUrl();
-  if (!url.isEmpty() && FModel->Info(SelectedRow()) != nullptr) CopyTextToClipboard(CurlCommand(url));
+  if (!url.isEmpty() && FModel->Info(SelectedRow()) != nullptr)
+    CopyTextToClipboard(CurlCommand(url));
 }
 
 void TMonitorPage::miCopyRowClick() {
@@ -582,8 +582,9 @@ void TMonitorPage::sbURLExportClick() {
   const TExportResult result =
       TExportJob::Run(this, std::move(rows), path, TExportJob::FormatOf(path));
   if (!result.Written && !result.Cancelled)
-    ShowMessageBox(Translate("The requests could not be exported to %1: %2").arg(path, result.Error),
-                   Translate("Export"));
+    ShowMessageBox(
+        Translate("The requests could not be exported to %1: %2").arg(path, result.Error),
+        Translate("Export"));
 }
 
 void TMonitorPage::miCopyFilePathClick() {

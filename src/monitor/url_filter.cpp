@@ -14,8 +14,7 @@ QStringView UrlHost(QStringView url) {
   const qsizetype scheme = url.indexOf(u"://");
   QStringView rest = scheme >= 0 ? url.mid(scheme + 3) : url;
   qsizetype end = 0;
-  while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#')
-    ++end;
+  while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#') ++end;
   QStringView authority = rest.left(end);
   if (scheme < 0) return authority;
   const qsizetype at = authority.lastIndexOf(u'@');
@@ -100,7 +99,8 @@ bool TUrlFilter::Matches(const TFilterRow& row) const {
         if (!row.Finished || row.HttpCode != term.Number) return false;
         break;
       case TKind::CodeClass:
-        if (!row.Finished || row.HttpCode / 100 != term.Number || row.HttpCode >= 1000) return false;
+        if (!row.Finished || row.HttpCode / 100 != term.Number || row.HttpCode >= 1000)
+          return false;
         break;
       case TKind::States:
         if (!StatesMatch(static_cast<unsigned>(term.Number), row)) return false;

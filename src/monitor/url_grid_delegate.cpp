@@ -42,8 +42,8 @@ const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QF
     FCache.clear();
     FFont = font;
   }
-  const std::uint64_t key =
-      FModel->RowKey(index.row()) * TUrlListModel::ColumnCount + static_cast<unsigned>(index.column());
+  const std::uint64_t key = FModel->RowKey(index.row()) * TUrlListModel::ColumnCount +
+                            static_cast<unsigned>(index.column());
   auto found = FCache.find(key);
   if (found != FCache.end() && found->CellWidth == cellWidth) return found->Text;
   if (found == FCache.end() && FCache.size() >= kMaxCachedCells) FCache.clear();

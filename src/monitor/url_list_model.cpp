@@ -2,9 +2,9 @@
 #include "url_list_model.h"
 
 #include <QGuiApplication>
-#include <QStringList>
 #include <QLocale>
 #include <QPalette>
+#include <QStringList>
 
 #include <algorithm>
 #include <unordered_map>
@@ -94,8 +94,8 @@ void TUrlListModel::ApplyFinished(TUrlRow& row, const TUrlData& data) {
 }
 
 std::size_t TUrlListModel::TextBytes(const TUrlRow& row) {
-  return sizeof(QChar) * static_cast<std::size_t>(row.Url.size() + row.Response.size() +
-                                                   row.Info.FilePath.size());
+  return sizeof(QChar) *
+         static_cast<std::size_t>(row.Url.size() + row.Response.size() + row.Info.FilePath.size());
 }
 
 void TUrlListModel::ReplaceRow(TUrlRow& row, TUrlRow with) {
@@ -308,8 +308,8 @@ int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
 
 bool TUrlListModel::Shows(const TUrlRow& row) const {
   if (!row.HasInfo) return false;
-  return FFilter.Matches({row.Url, row.Info.Finished, row.Info.IsError, row.HttpCode,
-                          row.InetBytes, row.CacheBytes});
+  return FFilter.Matches(
+      {row.Url, row.Info.Finished, row.Info.IsError, row.HttpCode, row.InetBytes, row.CacheBytes});
 }
 
 std::size_t TUrlListModel::PublishedCount() const {
@@ -408,7 +408,8 @@ int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
   if (!stillShown.empty()) {
     const auto low = std::lower_bound(FShown.begin(), FShown.end(), stillShown.front());
     const auto high = std::lower_bound(FShown.begin(), FShown.end(), stillShown.back());
-    EmitRowsChanged(static_cast<int>(low - FShown.begin()), static_cast<int>(high - FShown.begin()));
+    EmitRowsChanged(static_cast<int>(low - FShown.begin()),
+                    static_cast<int>(high - FShown.begin()));
   }
 
   // The rows that came.
@@ -569,8 +570,8 @@ QString TUrlListModel::HintText(int row, bool showUrl, bool showFilePath) const 
   QString text = showUrl ? shown(CellText(row, colUrl)) : QString();
   const TURLDataInfo* info = Info(row);
   if (showFilePath && info != nullptr && !info->FilePath.isEmpty())
-    text = text.isEmpty() ? shown(info->FilePath)
-                          : text + QLatin1Char('\n') + shown(info->FilePath);
+    text =
+        text.isEmpty() ? shown(info->FilePath) : text + QLatin1Char('\n') + shown(info->FilePath);
   return text;
 }
 

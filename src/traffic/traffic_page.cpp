@@ -3,8 +3,8 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QCursor>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
@@ -26,9 +26,9 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTableView>
 #include <QTimer>
-#include <QStringList>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils.h"
-
 #include <array>
+
+#include "utils.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils.h"
-#include "utils_translate.h"
-
 #include <QStringList>
 
 #include <climits>
 #include <string>
 
 #include "server_link/wire/wire_codec.h"
+#include "utils.h"
+#include "utils_translate.h"
 
 using utils_internal::Translate;
 

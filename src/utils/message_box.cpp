@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cstdio>
+
 #include "utils.h"
 #include "utils_translate.h"
-
-#include <cstdio>
 
 namespace {
 

@@ -23,15 +23,21 @@ std::optional<std::uint16_t> PortOf(const QString& text) {
 }  // namespace
 
 bool IsToolkitOption(const QString& argument, bool* takesValue) {
-  static const QStringList withValue = {
-      QStringLiteral("platform"),       QStringLiteral("platformpluginpath"),
-      QStringLiteral("platformtheme"),  QStringLiteral("plugin"),
-      QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-      QStringLiteral("qwindowtitle"),   QStringLiteral("session"),
-      QStringLiteral("style"),          QStringLiteral("stylesheet"),
-      QStringLiteral("display"),        QStringLiteral("geometry"),
-      QStringLiteral("name"),           QStringLiteral("title"),
-      QStringLiteral("visual")};
+  static const QStringList withValue = {QStringLiteral("platform"),
+                                        QStringLiteral("platformpluginpath"),
+                                        QStringLiteral("platformtheme"),
+                                        QStringLiteral("plugin"),
+                                        QStringLiteral("qwindowgeometry"),
+                                        QStringLiteral("qwindowicon"),
+                                        QStringLiteral("qwindowtitle"),
+                                        QStringLiteral("session"),
+                                        QStringLiteral("style"),
+                                        QStringLiteral("stylesheet"),
+                                        QStringLiteral("display"),
+                                        QStringLiteral("geometry"),
+                                        QStringLiteral("name"),
+                                        QStringLiteral("title"),
+                                        QStringLiteral("visual")};
   static const QStringList plain = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
                                     QStringLiteral("nograb"), QStringLiteral("dograb"),
                                     QStringLiteral("sync")};
@@ -103,22 +109,23 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
     const qsizetype colon = value.indexOf(u':');
     const QString address = colon >= 0 ? value.left(colon) : value;
     if (!IsValidIP(address))
-      return fail(Error(QStringLiteral("--server"),
-                        Translate("\"%1\" is no IPv4 address").arg(address)));
+      return fail(
+          Error(QStringLiteral("--server"), Translate("\"%1\" is no IPv4 address").arg(address)));
     result.ServerAddr = address;
     if (colon >= 0) {
       result.ServerPort = PortOf(value.mid(colon + 1));
       if (!result.ServerPort)
-        return fail(Error(QStringLiteral("--server"),
-                          Translate("\"%1\" is no port from 1025 to 65535").arg(value.mid(colon + 1))));
+        return fail(
+            Error(QStringLiteral("--server"),
+                  Translate("\"%1\" is no port from 1025 to 65535").arg(value.mid(colon + 1))));
     }
   }
   if (parser.isSet(settings)) {
     const QString file = parser.value(settings);
     const QFileInfo info(file);
     if (file.isEmpty() || (info.exists() && !info.isFile()))
-      return fail(Error(QStringLiteral("--settings"),
-                        Translate("\"%1\" is no settings file").arg(file)));
+      return fail(
+          Error(QStringLiteral("--settings"), Translate("\"%1\" is no settings file").arg(file)));
     result.SettingsFile = info.absoluteFilePath();
   }
   if (parser.isSet(lang)) {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "single_instance.h"
 
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
 
 #include <memory>
 
@@ -28,10 +28,9 @@ TSingleInstance::~TSingleInstance() = default;
 QString TSingleInstance::ServerName(const QString& settingsFile) {
   const QFileInfo info(settingsFile);
   // The file may not exist yet (first start): its folder is then what makes it unique.
-  const QString canonical = info.exists()
-                                ? info.canonicalFilePath()
-                                : QFileInfo(info.absolutePath()).canonicalFilePath() +
-                                      QLatin1Char('/') + info.fileName();
+  const QString canonical = info.exists() ? info.canonicalFilePath()
+                                          : QFileInfo(info.absolutePath()).canonicalFilePath() +
+                                                QLatin1Char('/') + info.fileName();
   const QByteArray key = QByteArray::number(::getuid()) + '\0' + canonical.toUtf8();
   return QStringLiteral("vantoview-") +
          QString::fromLatin1(

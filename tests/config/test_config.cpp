@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,19 +14,17 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "catalog_files.h"
 #include "config/config.h"
 #include "config/settings_file.h"
-#include "utils/utils.h"
-#include "catalog_files.h"
 #include "settings_sandbox.h"
+#include "utils/utils.h"
 
 namespace {
 
-void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected, const std::string& what = {}) {
+void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected,
+                    const std::string& what = {}) {
   EXPECT_EQ(actual.ServerAddr, expected.ServerAddr) << what;
   EXPECT_EQ(actual.GUIPort, expected.GUIPort) << what;
   EXPECT_EQ(actual.Top, expected.Top) << what;
@@ -58,7 +60,8 @@ class ConfigTest : public ::testing::Test {
     return LoadGUIConfFrom(GUIConfFilePath());
   }
   static QStringList OptionsEntries() {
-    return QDir("options").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir("options").entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot);
   }
 
   TSettingsSandbox FSettings;
@@ -91,7 +94,8 @@ struct TReadCase {
 TEST_F(ConfigTest, ReadingRules) {
   const std::vector<TReadCase> cases = {
       {"all thirteen",
-       "[gui]\nServerAddr=10.1.2.3\nGUIPort=2000\nShowUrlHint=0\nShowFileNameHint=0\nReqBufLen=300\nlang=de\n"
+       "[gui]\nServerAddr=10.1.2.3\nGUIPort=2000\nShowUrlHint=0\nShowFileNameHint=0\nReqBufLen="
+       "300\nlang=de\n"
        "[window]\nTop=10\nLeft=20\nWidth=900\nHeight=600\nMaximized=1\nOnTop=1\n"
        "[urlwin]\nColumn1=38\nColumn2=56\n",
        [](TGUIConf& c) {
@@ -110,18 +114,26 @@ TEST_F(ConfigTest, ReadingRules) {
          c.ColumnWidths = {38, 56};
        }},
       {"columns stop at the first missing key", "[urlwin]\nColumn1=40\nColumn2=60\nColumn4=80\n",
-       [](TGUIConf& c) { c.ColumnWidths = {40, 60}; }},
+       [](TGUIConf& c) {
+         c.ColumnWidths = {40, 60};
+       }},
       {"columns stop at a negative width", "[urlwin]\nColumn1=40\nColumn2=-5\nColumn3=80\n",
        [](TGUIConf& c) { c.ColumnWidths = {40}; }},
-      {"columns stop at a width that is not a number", "[urlwin]\nColumn1=40\nColumn2=wide\nColumn3=80\n",
+      {"columns stop at a width that is not a number",
+       "[urlwin]\nColumn1=40\nColumn2=wide\nColumn3=80\n",
        [](TGUIConf& c) { c.ColumnWidths = {40}; }},
-      {"zero is a width", "[urlwin]\nColumn1=0\nColumn2=7\n", [](TGUIConf& c) { c.ColumnWidths = {0, 7}; }},
+      {"zero is a width", "[urlwin]\nColumn1=0\nColumn2=7\n",
+       [](TGUIConf& c) {
+         c.ColumnWidths = {0, 7};
+       }},
       {"no Column1, no widths", "[urlwin]\nColumn0=5\nColumn2=7\n", [](TGUIConf&) {}},
       {"lang lower-cased", "[gui]\nlang=EN\n", [](TGUIConf& c) { c.Lang = "en"; }},
       {"boolean not an integer", "[window]\nMaximized=true\n", [](TGUIConf&) {}},
-      {"boolean any non-zero integer", "[gui]\nShowUrlHint=2\nShowFileNameHint=-1\n", [](TGUIConf&) {}},
+      {"boolean any non-zero integer", "[gui]\nShowUrlHint=2\nShowFileNameHint=-1\n",
+       [](TGUIConf&) {}},
       {"boolean zero", "[gui]\nShowUrlHint=0\n", [](TGUIConf& c) { c.ShowUrlHint = false; }},
-      {"GUIPort keeps its low 16 bits", "[gui]\nGUIPort=70000\n", [](TGUIConf& c) { c.GUIPort = 4464; }},
+      {"GUIPort keeps its low 16 bits", "[gui]\nGUIPort=70000\n",
+       [](TGUIConf& c) { c.GUIPort = 4464; }},
       {"GUIPort -1", "[gui]\nGUIPort=-1\n", [](TGUIConf& c) { c.GUIPort = 65535; }},
       {"GUIPort not a number", "[gui]\nGUIPort=80 80\n", [](TGUIConf&) {}},
       {"hexadecimal", "[window]\nTop=$1F\nLeft=0x1F\nWidth=-$10\n",
@@ -138,11 +150,14 @@ TEST_F(ConfigTest, ReadingRules) {
          c.Lang = "";
        }},
       {"empty integer value is not", "[gui]\nReqBufLen=\n", [](TGUIConf&) {}},
-      {"key in the wrong section", "[window]\nServerAddr=10.0.0.9\n[gui]\nTop=5\n", [](TGUIConf&) {}},
+      {"key in the wrong section", "[window]\nServerAddr=10.0.0.9\n[gui]\nTop=5\n",
+       [](TGUIConf&) {}},
       {"key before any section", "ServerAddr=10.0.0.9\n[gui]\n", [](TGUIConf&) {}},
       {"commented out", "[gui]\n;ServerAddr=10.0.0.9\n", [](TGUIConf&) {}},
-      {"first of equal keys", "[gui]\nReqBufLen=10\nReqBufLen=20\n", [](TGUIConf& c) { c.ReqBufLen = 10; }},
-      {"quoted text", "[gui]\nServerAddr=\"10.0.0.9\"\n", [](TGUIConf& c) { c.ServerAddr = "10.0.0.9"; }},
+      {"first of equal keys", "[gui]\nReqBufLen=10\nReqBufLen=20\n",
+       [](TGUIConf& c) { c.ReqBufLen = 10; }},
+      {"quoted text", "[gui]\nServerAddr=\"10.0.0.9\"\n",
+       [](TGUIConf& c) { c.ServerAddr = "10.0.0.9"; }},
   };
   for (const auto& c : cases) {
     TGUIConf expected;
@@ -153,7 +168,8 @@ TEST_F(ConfigTest, ReadingRules) {
 
 TEST_F(ConfigTest, AtMostFifteenColumns) {
   QByteArray text = "[urlwin]\n";
-  for (int k = 1; k <= 16; ++k) text += "Column" + QByteArray::number(k) + "=" + QByteArray::number(k * 10) + "\n";
+  for (int k = 1; k <= 16; ++k)
+    text += "Column" + QByteArray::number(k) + "=" + QByteArray::number(k * 10) + "\n";
   const TGUIConf conf = LoadText(text);
   ASSERT_EQ(conf.ColumnWidths.size(), 15);
   EXPECT_EQ(conf.ColumnWidths.front(), 10);
@@ -188,7 +204,8 @@ TEST_F(ConfigTest, FirstSaveWritesAllThirteenSettings) {
   GUIConf.ColumnWidths = {38, 56, 359};
   SaveGUIConf();
   EXPECT_EQ(ReadFile(GUIConfFilePath()),
-            "[gui]\nServerAddr=127.0.0.1\nGUIPort=1025\nShowUrlHint=1\nShowFileNameHint=1\nReqBufLen=5000\nlang=ru\n"
+            "[gui]\nServerAddr=127.0.0.1\nGUIPort=1025\nShowUrlHint=1\nShowFileNameHint="
+            "1\nReqBufLen=5000\nlang=ru\n"
             "\n[window]\nTop=0\nLeft=0\nWidth=0\nHeight=0\nMaximized=0\nOnTop=0\n"
             "\n[urlwin]\nColumn1=38\nColumn2=56\nColumn3=359\n");
 }
@@ -205,7 +222,8 @@ TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
       "; ports below 1025 are refused\n"
       "\n"
       "[urlwin]\n"
-      "Column1=1\nColumn2=2\nColumn3=3\nColumn4=4\nColumn5=5\nColumn6=6\nColumn7=7\nColumn8=8\nColumn9=99\n"
+      "Column1=1\nColumn2=2\nColumn3=3\nColumn4=4\nColumn5=5\nColumn6=6\nColumn7=7\nColumn8="
+      "8\nColumn9=99\n"
       "[Extra]\n"
       "x=y\n";
   WriteFile(GUIConfFilePath(), before);
@@ -240,7 +258,8 @@ TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
             "; ports below 1025 are refused\n"
             "\n"
             "[urlwin]\n"
-            "Column1=10\nColumn2=20\nColumn3=30\nColumn4=40\nColumn5=50\nColumn6=60\nColumn7=70\nColumn8=80\n"
+            "Column1=10\nColumn2=20\nColumn3=30\nColumn4=40\nColumn5=50\nColumn6=60\nColumn7="
+            "70\nColumn8=80\n"
             "Column9=99\n"
             "[Extra]\n"
             "x=y\n"
@@ -343,7 +362,8 @@ TEST_F(ConfigTest, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
         std::_Exit(SaveGUIConfTo(GUIConf, GUIConfFilePath()) ? 1 : 0);
       },
-      testing::ExitedWithCode(0), "^Vantoview: settings not saved to options/Vantoview\\.ini: [^\n]+\n$");
+      testing::ExitedWithCode(0),
+      "^Vantoview: settings not saved to options/Vantoview\\.ini: [^\n]+\n$");
   EXPECT_EQ(ReadFile(GUIConfFilePath()), old);
   EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});
 }

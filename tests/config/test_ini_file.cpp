@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "config/ini_file.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "config/ini_file.h"
 
 namespace {
 
@@ -28,16 +28,16 @@ TEST(IniFile, ReadsLikeTheWindowsProfileReader) {
   const std::vector<std::tuple<const char*, const char*, std::optional<QString>>> cases = {
       {"gui", "ServerAddr", "10.0.0.1"},
       {"GUI", "serveraddr", "10.0.0.1"},
-      {"gui", "Port", "2"},             // the first of equal keys
-      {"gui", ";Port", std::nullopt},   // comment
-      {"gui", "Quoted", "a b"},         // one pair of quotes goes
+      {"gui", "Port", "2"},            // the first of equal keys
+      {"gui", ";Port", std::nullopt},  // comment
+      {"gui", "Quoted", "a b"},        // one pair of quotes goes
       {"gui", "Single", " x "},
       {"gui", "Half", "\"a"},
-      {"gui", "Empty", ""},             // present, empty: not the fallback
+      {"gui", "Empty", ""},  // present, empty: not the fallback
       {"gui", "NoEquals", std::nullopt},
       {"gui", "Inner", "a=b"},
       {"gui", "Stray", std::nullopt},
-      {"gui", "Late", std::nullopt},    // only the first section of a name is read
+      {"gui", "Late", std::nullopt},  // only the first section of a name is read
       {"other", "Key", "other"},
       {"gui", "Key", std::nullopt},
       {"missing", "Key", std::nullopt},
@@ -49,7 +49,9 @@ TEST(IniFile, ReadsLikeTheWindowsProfileReader) {
 
 TEST(IniFile, IntegersAndBooleans) {
   const TIniFile ini(
-      "[s]\nDec= 12 \nHex=$1F\nHex0x=0x1F\nBad=12a\nBlank=\nNeg=-7\nTrue=true\nTwo=2\nZero=0\nHuge=2147483648\n");
+      "[s]\nDec= 12 "
+      "\nHex=$1F\nHex0x=0x1F\nBad=12a\nBlank=\nNeg=-7\nTrue=true\nTwo=2\nZero=0\nHuge="
+      "2147483648\n");
   EXPECT_EQ(ini.ReadInteger("s", "Dec", -1), 12);
   EXPECT_EQ(ini.ReadInteger("s", "Hex", -1), 31);
   EXPECT_EQ(ini.ReadInteger("s", "Hex0x", -1), 31);
@@ -110,12 +112,14 @@ struct TWriteCase {
 TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
   const std::vector<TWriteCase> cases = {
       {"into an empty text", "", "gui", "Port", "1025", "[gui]\nPort=1025\n"},
-      {"new section after a blank line", "[a]\nk=v\n", "gui", "Port", "1", "[a]\nk=v\n\n[gui]\nPort=1\n"},
+      {"new section after a blank line", "[a]\nk=v\n", "gui", "Port", "1",
+       "[a]\nk=v\n\n[gui]\nPort=1\n"},
       {"no second blank line", "[a]\nk=v\n\n", "gui", "Port", "1", "[a]\nk=v\n\n[gui]\nPort=1\n"},
       {"last line without a line end", "[a]\nk=v", "a", "n", "w", "[a]\nk=v\nn=w\n"},
       {"replaced in place, spelling kept", "[GUI]\n  port = 1 ; c\nx=y\n", "gui", "Port", "2",
        "[GUI]\nport=2\nx=y\n"},
-      {"same value: line left as it was", "[gui]\n  Port = 2\n", "gui", "Port", "2", "[gui]\n  Port = 2\n"},
+      {"same value: line left as it was", "[gui]\n  Port = 2\n", "gui", "Port", "2",
+       "[gui]\n  Port = 2\n"},
       {"quoted value is rewritten", "[gui]\nPort=\"2\"\n", "gui", "Port", "2", "[gui]\nPort=2\n"},
       {"after the section's last key", "[a]\nk=v\n; about b\n\n[b]\nz=1\n", "a", "n", "w",
        "[a]\nk=v\nn=w\n; about b\n\n[b]\nz=1\n"},

@@ -112,7 +112,9 @@ TEST_F(LanguageChooser, NewPickIsStoredAndAnnouncedOnceInTheLanguageInUse) {
   GetGlobalLanguageManager()->SetCurrentCode(QStringLiteral("ru"));
   Pick(0);
   EXPECT_EQ(Std(GUIConf.Lang), "en");
-  EXPECT_EQ(Shown(), (std::vector<TShownMessage>{{kRestartRussian, "Информация", TMessageKind::Information}}));
+  EXPECT_EQ(
+      Shown(),
+      (std::vector<TShownMessage>{{kRestartRussian, "Информация", TMessageKind::Information}}));
 }
 
 TEST_F(LanguageChooser, PickingTheLanguageInUseDoesNothing) {

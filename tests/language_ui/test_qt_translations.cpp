@@ -14,7 +14,8 @@ TEST(QtTranslations, RussianFromQtsCatalogThenBackToEnglish) {
   ASSERT_EQ(Undo(), "&Undo");
   ASSERT_TRUE(InstallQtTranslations(QStringLiteral("ru")));
   EXPECT_NE(Undo(), "&Undo");
-  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"), QString::fromUtf8("Выделить всё"));
+  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"),
+            QString::fromUtf8("Выделить всё"));
   // No catalog for this language: Qt's texts are English again, and nothing else happens.
   EXPECT_FALSE(InstallQtTranslations(QStringLiteral("xx")));
   EXPECT_EQ(Undo(), "&Undo");

@@ -20,23 +20,31 @@
 #include <memory>
 
 #include "catalog_files.h"
-#include "localization/gnugettext.h"
 #include "language_ui/translate_component.h"
+#include "localization/gnugettext.h"
 
 namespace {
 
 const TCatalogEntries kCatalog{
-    {"Window", "Окно"},          {"Label", "Метка"},
-    {"Button", "Кнопка"},        {"Check", "Флажок"},
-    {"Group", "Группа"},         {"First tab", "Первая"},
+    {"Window", "Окно"},
+    {"Label", "Метка"},
+    {"Button", "Кнопка"},
+    {"Check", "Флажок"},
+    {"Group", "Группа"},
+    {"First tab", "Первая"},
     {"Tab tip", "Подсказка вкладки"},
-    {"Menu", "Меню"},            {"&Copy URL", "&Копировать URL"},
+    {"Menu", "Меню"},
+    {"&Copy URL", "&Копировать URL"},
     {"Copy URL", "Копировать адрес"},
     {"Explicit tip", "Явная подсказка"},
-    {"Tip", "Подсказка"},        {"Type here", "Введите"},
-    {"Fixed item", "Пункт"},     {"Status", "Строка состояния"},
-    {"Alpha", "Beta"},           {"Beta", "Gamma"},
-    {"Monitor", "Монитор"},      {" s", " с"},
+    {"Tip", "Подсказка"},
+    {"Type here", "Введите"},
+    {"Fixed item", "Пункт"},
+    {"Status", "Строка состояния"},
+    {"Alpha", "Beta"},
+    {"Beta", "Gamma"},
+    {"Monitor", "Монитор"},
+    {" s", " с"},
 };
 
 // A window holding one of each kind of text.

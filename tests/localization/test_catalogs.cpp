@@ -34,11 +34,11 @@ class Catalogs : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     FExtracted = FDir.path() + QStringLiteral("/extracted.pot");
-    const TRun extract =
-        RunTool(QStringLiteral(VV_CMAKE_COMMAND),
-            {QStringLiteral("-DSOURCE_DIR=" VV_SOURCE_DIR),
-             QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE), QStringLiteral("-DOUTPUT=") + FExtracted,
-             QStringLiteral("-P"), kLocaleSource + QStringLiteral("/extract_pot.cmake")});
+    const TRun extract = RunTool(QStringLiteral(VV_CMAKE_COMMAND),
+                                 {QStringLiteral("-DSOURCE_DIR=" VV_SOURCE_DIR),
+                                  QStringLiteral("-DARGS_FILE=" VV_XGETTEXT_ARGS_FILE),
+                                  QStringLiteral("-DOUTPUT=") + FExtracted, QStringLiteral("-P"),
+                                  kLocaleSource + QStringLiteral("/extract_pot.cmake")});
     ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
   }
   void TearDown() override { ResetTranslationLayer(); }
@@ -49,11 +49,13 @@ class Catalogs : public testing::Test {
 
 TEST_F(Catalogs, TemplateHoldsExactlyTheTextsOfTheCode) {
   const QString pot = kLocaleSource + QStringLiteral("/Vantoview.pot");
-  const TRun missing = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, FExtracted});
+  const TRun missing =
+      RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), pot, FExtracted});
   EXPECT_EQ(missing.ExitCode, 0) << "texts of the code missing from locale/Vantoview.pot "
                                     "(cmake --build <dir> --target vv_po):\n"
                                  << missing.Output;
-  const TRun stale = RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), FExtracted, pot});
+  const TRun stale =
+      RunTool(QStringLiteral("msgcmp"), {QStringLiteral("--use-untranslated"), FExtracted, pot});
   EXPECT_EQ(stale.ExitCode, 0) << "texts of locale/Vantoview.pot that the code no longer has:\n"
                                << stale.Output;
 }
@@ -62,7 +64,8 @@ TEST_F(Catalogs, EveryCatalogTranslatesEveryTextOfTheCode) {
   const QStringList catalogs = QDir(kLocaleSource).entryList({QStringLiteral("*.po")}, QDir::Files);
   ASSERT_TRUE(catalogs.contains(QStringLiteral("ru.po")));
   for (const QString& po : catalogs) {
-    const TRun compare = RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, FExtracted});
+    const TRun compare =
+        RunTool(QStringLiteral("msgcmp"), {kLocaleSource + QLatin1Char('/') + po, FExtracted});
     EXPECT_EQ(compare.ExitCode, 0) << Std(po) << ": missing, untranslated or fuzzy texts:\n"
                                    << compare.Output;
   }

@@ -2,8 +2,8 @@
 // The offered language codes: order kept, case-insensitive look-up, list errors.
 #include <gtest/gtest.h>
 
-#include "localization/language_list_static.h"
 #include "framework/list_errors.h"
+#include "localization/language_list_static.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "catalog_files.h"
-#include "localization/gnugettext.h"
+#include "framework/list_errors.h"
 #include "framework/listener_interface.h"
 #include "localization/global_language_manager.h"
+#include "localization/gnugettext.h"
 #include "localization/language_manager.h"
-#include "framework/list_errors.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ class LanguageManager : public testing::Test {
     ResetTranslationLayer();
     QDir().mkpath(Locale());
     FManager = std::make_shared<TLanguageManager>(QStringLiteral("Vantoview"), Locale());
-    for (const auto& notifier : {FManager->GetBeforeChangeNotifier(),
-                                 FManager->GetChangeNotifier(),
+    for (const auto& notifier : {FManager->GetBeforeChangeNotifier(), FManager->GetChangeNotifier(),
                                  FManager->GetAfterChangeNotifier()})
       notifier->Add(FListener);
   }
@@ -293,7 +292,7 @@ TEST_F(LanguageManager, GlobalManagerUsesTheLocaleDirectoryBesideTheExecutable) 
 }
 
 TEST(EmbeddedCatalogs, CodesFromItemNames) {
-  const QStringList items{"locale_ru_RU", "LOCALE_de_x", "locale_", "locale_fr",
+  const QStringList items{"locale_ru_RU", "LOCALE_de_x", "locale_",         "locale_fr",
                           "locale__x",    "icons",       "locale_ru_again", "xlocale_it_y"};
   EXPECT_EQ(EmbeddedCatalogCodes(items), (QStringList{"ru", "de"}));
   EXPECT_TRUE(EmbeddedCatalogCodes({}).isEmpty());

@@ -45,9 +45,8 @@ TEST_F(TranslationLayer, DirectoryBindingServesTheCodeThenItsFirstTwoLetters) {
     const char* Language;
     const char* Expected;
   } cases[] = {
-      {"ru", "Монитор"},    {"ru_RU", "Монитор"}, {"rus", "Монитор"},
-      {"ru_UA", "Монітор"}, {"de", "Monitor"},    {"<unknown>", "Monitor"},
-      {"", "Monitor"},      {"C", "Monitor"},
+      {"ru", "Монитор"}, {"ru_RU", "Монитор"},     {"rus", "Монитор"}, {"ru_UA", "Монітор"},
+      {"de", "Monitor"}, {"<unknown>", "Monitor"}, {"", "Monitor"},    {"C", "Monitor"},
   };
   for (const auto& c : cases) {
     SetLanguage(QString::fromUtf8(c.Language));
@@ -61,11 +60,8 @@ TEST_F(TranslationLayer, StartupLanguageIsLangUpToItsFirstDot) {
     const char* Lang;
     const char* Expected;
   } cases[] = {
-      {"ru_RU.UTF-8", "ru_RU"},
-      {"de_AT", "de_AT"},
-      {"en_US.ISO-8859-1", "en_US"},
-      {"sr_RS@latin", "sr_RS@latin"},
-      {"C.UTF-8", "C"},
+      {"ru_RU.UTF-8", "ru_RU"},       {"de_AT", "de_AT"}, {"en_US.ISO-8859-1", "en_US"},
+      {"sr_RS@latin", "sr_RS@latin"}, {"C.UTF-8", "C"},
   };
   for (const auto& c : cases) {
     TScopedEnv lang("LANG", c.Lang);

@@ -3,16 +3,17 @@
 // and through the Monitor page's Export button.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "link_recorder.h"
 #include "message_box_capture.h"
@@ -22,8 +23,6 @@
 #include "monitor/url_list_model.h"
 #include "settings_sandbox.h"
 #include "url_events.h"
-
-#include <QLineEdit>
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -206,8 +206,8 @@ TEST_F(MonitorPageTest, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) 
   FPage->sbURLPause->click();
   FPage->sbUrlStart->click();
   FPage->sbUrlStart->click();
-  EXPECT_EQ(FLink.Lines, (QStringList{"STOP_MONITOR", "STOP_MONITOR", "START_MONITOR",
-                                      "START_MONITOR"}));
+  EXPECT_EQ(FLink.Lines,
+            (QStringList{"STOP_MONITOR", "STOP_MONITOR", "START_MONITOR", "START_MONITOR"}));
   EXPECT_TRUE(FPage->sbUrlStart->isChecked());
   EXPECT_FALSE(FPage->sbURLPause->isChecked());
   EXPECT_EQ(FModel->rowCount(), 2);
@@ -381,7 +381,8 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
 
   SelectInView(0);
   FPage->miCopyUrl->trigger();
-  EXPECT_EQ(clipboard->text(), QString::fromUtf8("http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0"));
+  EXPECT_EQ(clipboard->text(),
+            QString::fromUtf8("http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0"));
   FPage->miCopyFilePathClick();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("/cache/\xd1\x84.png"));
 
@@ -393,8 +394,9 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
 
   SelectInView(0);
   FPage->miCopyCurl->trigger();
-  EXPECT_EQ(clipboard->text(),
-            QString::fromUtf8("curl -o /dev/null 'http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0'"));
+  EXPECT_EQ(
+      clipboard->text(),
+      QString::fromUtf8("curl -o /dev/null 'http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0'"));
   FPage->miCopyRow->trigger();
   EXPECT_TRUE(clipboard->text().startsWith("0\t")) << clipboard->text().toStdString();
   EXPECT_EQ(clipboard->text().split(u'\t').size(), 8);
@@ -443,8 +445,9 @@ TEST_F(MonitorPageTest, CountSaysWhatIsShownAndWhatWasPushedOut) {
   StartMany(0, 3);
   EXPECT_TRUE(WaitUntil([&] { return count() == "Showing 3 of 3"; })) << count().toStdString();
   StartMany(3, 4);  // four fit; three go
-  EXPECT_TRUE(WaitUntil([&] { return count() == "Showing 4 of 4 \u00b7 3 pushed out by the limit"; }))
-      << count().toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    return count() == "Showing 4 of 4 \u00b7 3 pushed out by the limit";
+  })) << count().toStdString();
   EXPECT_EQ(FPage->lblListCount->accessibleDescription(), count());
   FPage->FilterBar->edtFilter->setText("t/6");
   EXPECT_EQ(count(), "Showing 1 of 4 \u00b7 3 pushed out by the limit");

@@ -65,21 +65,23 @@ TEST(CsvExport, HeaderRowThenOneLinePerRequestInUtf8) {
   failed.SocketError = 10053;
   failed.Response = QStringLiteral("Connection aborted");
   failed.FilePath.clear();
-  const QByteArray csv =
-      Written({Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false),
-               failed},
-              TExportFormat::Csv);
+  const QByteArray csv = Written(
+      {Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false), failed},
+      TExportFormat::Csv);
   const QList<QByteArray> lines = csv.split('\n');
   ASSERT_EQ(lines.size(), 5);  // header, three rows, nothing after the last line end
-  EXPECT_EQ(lines[0], "number,time,url,state,http_code,response,socket_error,total_bytes,"
-                      "inet_bytes,cache_bytes,cache_file\r");
-  const QString offset = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7))
-                             .toOffsetFromUtc(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7))
-                                                  .offsetFromUtc())
-                             .toString(Qt::ISODateWithMs);
-  EXPECT_EQ(QString::fromUtf8(lines[1]),
-            QStringLiteral("1,%1,http://t/1,ready,200,200 OK,0,15,10,5,/cache/a.png\r").arg(offset));
-  EXPECT_EQ(QString::fromUtf8(lines[2]), QStringLiteral("2,%1,http://t/2,running,,,,,,,/cache/a.png\r").arg(offset));
+  EXPECT_EQ(lines[0],
+            "number,time,url,state,http_code,response,socket_error,total_bytes,"
+            "inet_bytes,cache_bytes,cache_file\r");
+  const QString offset =
+      QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7))
+          .toOffsetFromUtc(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)).offsetFromUtc())
+          .toString(Qt::ISODateWithMs);
+  EXPECT_EQ(
+      QString::fromUtf8(lines[1]),
+      QStringLiteral("1,%1,http://t/1,ready,200,200 OK,0,15,10,5,/cache/a.png\r").arg(offset));
+  EXPECT_EQ(QString::fromUtf8(lines[2]),
+            QStringLiteral("2,%1,http://t/2,running,,,,,,,/cache/a.png\r").arg(offset));
   EXPECT_EQ(QString::fromUtf8(lines[3]),
             QStringLiteral("7,%1,\"http://тайлы.example/a,b?q=\"\"x\"\"\",error,0,Connection "
                            "aborted,10053,0,0,0,\r")
@@ -94,10 +96,9 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
   TExportRow failed = Row(3, hostile, true, 0, 0, 0);
   failed.SocketError = 10060;
   failed.FilePath = QStringLiteral("C:\\cache\\\"x\"");
-  const QByteArray har =
-      Written({Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false),
-               failed},
-              TExportFormat::Har);
+  const QByteArray har = Written(
+      {Row(1, QStringLiteral("http://t/1")), Row(2, QStringLiteral("http://t/2"), false), failed},
+      TExportFormat::Har);
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(har, &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
@@ -110,9 +111,12 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
 
   for (const QJsonValue& value : entries) {
     const QJsonObject entry = value.toObject();
-    const QDateTime started = QDateTime::fromString(entry.value("startedDateTime").toString(), Qt::ISODateWithMs);
+    const QDateTime started =
+        QDateTime::fromString(entry.value("startedDateTime").toString(), Qt::ISODateWithMs);
     EXPECT_TRUE(started.isValid());
-    EXPECT_TRUE(entry.value("startedDateTime").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$|Z$")));
+    EXPECT_TRUE(entry.value("startedDateTime")
+                    .toString()
+                    .contains(QRegularExpression("[+-]\\d\\d:\\d\\d$|Z$")));
     EXPECT_TRUE(entry.value("time").isDouble());
     const QJsonObject request = entry.value("request").toObject();
     for (const char* key : {"method", "url", "httpVersion"})
@@ -125,7 +129,8 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
     const QJsonObject response = entry.value("response").toObject();
     for (const char* key : {"statusText", "httpVersion", "redirectURL"})
       EXPECT_TRUE(response.value(key).isString()) << key;
-    for (const char* key : {"cookies", "headers"}) EXPECT_TRUE(response.value(key).isArray()) << key;
+    for (const char* key : {"cookies", "headers"})
+      EXPECT_TRUE(response.value(key).isArray()) << key;
     EXPECT_TRUE(response.value("status").isDouble());
     const QJsonObject content = response.value("content").toObject();
     EXPECT_TRUE(content.value("size").isDouble());
@@ -134,14 +139,17 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
     const QJsonObject timings = entry.value("timings").toObject();
     for (const char* key : {"send", "wait", "receive"})
       EXPECT_GE(timings.value(key).toDouble(-2), 0) << key;
-    for (const char* key : {"_inetBytes", "_cacheBytes"}) EXPECT_TRUE(entry.value(key).isDouble()) << key;
-    for (const char* key : {"_cacheFile", "_state"}) EXPECT_TRUE(entry.value(key).isString()) << key;
+    for (const char* key : {"_inetBytes", "_cacheBytes"})
+      EXPECT_TRUE(entry.value(key).isDouble()) << key;
+    for (const char* key : {"_cacheFile", "_state"})
+      EXPECT_TRUE(entry.value(key).isString()) << key;
   }
   const QJsonObject first = entries[0].toObject();
   EXPECT_EQ(first.value("request").toObject().value("url").toString(), "http://t/1");
   EXPECT_EQ(first.value("response").toObject().value("status").toInt(), 200);
   EXPECT_EQ(first.value("response").toObject().value("statusText").toString(), "200 OK");
-  EXPECT_EQ(first.value("response").toObject().value("content").toObject().value("size").toInt(), 15);
+  EXPECT_EQ(first.value("response").toObject().value("content").toObject().value("size").toInt(),
+            15);
   EXPECT_EQ(first.value("_inetBytes").toInt(), 10);
   EXPECT_EQ(first.value("_cacheBytes").toInt(), 5);
   EXPECT_EQ(first.value("_cacheFile").toString(), "/cache/a.png");
@@ -231,10 +239,10 @@ TEST(CurlCommand, HostileUrlsStayOneArgumentInARealShell) {
     EXPECT_TRUE(command.startsWith(QStringLiteral("curl -o /dev/null '"))) << command.toStdString();
     // curl stands in for itself: it prints each argument on a line of its own, with a mark.
     QProcess shell;
-    shell.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("curl() { for a in \"$@\"; do printf '[%s]' \"$a\"; done; }; ") +
-                     command});
+    shell.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("curl() { for a in \"$@\"; do printf '[%s]' \"$a\"; done; }; ") + command});
     ASSERT_TRUE(shell.waitForFinished(10000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),

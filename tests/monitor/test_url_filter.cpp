@@ -28,27 +28,27 @@ TEST(UrlFilter, Grammar) {
   } cases[] = {
       {"", tileFromNet, true},
       {"   ", tileFromNet, true},
-      {"tiles", tileFromNet, true},           // substring, any case
-      {"TILES kh", tileFromNet, true},        // every word must match
+      {"tiles", tileFromNet, true},     // substring, any case
+      {"TILES kh", tileFromNet, true},  // every word must match
       {"tiles web", tileFromNet, false},
-      {"-tiles", tileFromNet, false},         // excluded
+      {"-tiles", tileFromNet, false},  // excluded
       {"-tiles", webNotFound, true},
-      {"-", tileFromNet, false},              // a lone minus is plain text
+      {"-", tileFromNet, false},  // a lone minus is plain text
       {"host:example.com", tileFromNet, true},
-      {"host:kh", tileFromNet, false},        // only the host counts
-      {"host:8080", tileFromNet, false},      // the port is no part of the host
-      {"host:user", webNotFound, false},      // nor the user
+      {"host:kh", tileFromNet, false},    // only the host counts
+      {"host:8080", tileFromNet, false},  // the port is no part of the host
+      {"host:user", webNotFound, false},  // nor the user
       {"host:WEB.example", webNotFound, true},
-      {"host:", tileFromNet, false},          // unreadable: plain text, not in the URL
+      {"host:", tileFromNet, false},  // unreadable: plain text, not in the URL
       {"code:404", webNotFound, true},
       {"code:404", tileFromNet, false},
       {"code:4xx", webNotFound, true},
       {"code:4XX", webNotFound, true},
       {"code:5xx", webNotFound, false},
       {"code:2xx", tileFromNet, true},
-      {"code:404", webRunning, false},        // codes belong to finished requests
-      {"code:abc", tileFromNet, false},       // plain text, not in the URL
-      {"code:4", webNotFound, true},          // plain text: the URL holds "code:404"
+      {"code:404", webRunning, false},   // codes belong to finished requests
+      {"code:abc", tileFromNet, false},  // plain text, not in the URL
+      {"code:4", webNotFound, true},     // plain text: the URL holds "code:404"
       {"is:error", webNotFound, true},
       {"is:error", tileFromNet, false},
       {"is:ready", tileFromNet, true},
@@ -57,14 +57,15 @@ TEST(UrlFilter, Grammar) {
       {"is:net", tileFromNet, true},
       {"IS:NET", tileFromNet, true},
       {"is:cache", tileFromNet, false},
-      {"is:net", webRunning, false},          // sources belong to finished requests
-      {"is:nothing", tileFromNet, false},     // plain text
+      {"is:net", webRunning, false},       // sources belong to finished requests
+      {"is:nothing", tileFromNet, false},  // plain text
       {"is:error is:ready", webNotFound, false},
-      {"\tkh\nv=937 ", tileFromNet, true},    // any blank separates words
+      {"\tkh\nv=937 ", tileFromNet, true},  // any blank separates words
   };
   for (const TCase& c : cases) {
     const TUrlFilter filter(QString::fromUtf8(c.Text), {});
-    EXPECT_EQ(filter.Matches(c.Row), c.Shown) << '"' << c.Text << "\" on " << c.Row.Url.toString().toStdString();
+    EXPECT_EQ(filter.Matches(c.Row), c.Shown)
+        << '"' << c.Text << "\" on " << c.Row.Url.toString().toStdString();
   }
   EXPECT_FALSE(TUrlFilter(QStringLiteral("  "), {}).IsActive());
   EXPECT_TRUE(TUrlFilter(QStringLiteral("x"), {}).IsActive());
@@ -110,12 +111,9 @@ TEST(UrlFilter, HostOfUrls) {
     const char* Url;
     const char* Host;
   } cases[] = {
-      {"http://a.b/c", "a.b"},
-      {"https://user:pw@host.x:443/p", "host.x"},
-      {"http://[::1]:8080/x", "[::1]"},
-      {"http://host?x=1", "host"},
-      {"host.only/path", "host.only"},
-      {"", ""},
+      {"http://a.b/c", "a.b"},          {"https://user:pw@host.x:443/p", "host.x"},
+      {"http://[::1]:8080/x", "[::1]"}, {"http://host?x=1", "host"},
+      {"host.only/path", "host.only"},  {"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(UrlHost(QString::fromLatin1(c.Url)).toString(), QString::fromLatin1(c.Host)) << c.Url;

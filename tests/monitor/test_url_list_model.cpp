@@ -5,10 +5,10 @@
 #include <QLocale>
 #include <QSignalSpy>
 
-#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -53,8 +53,14 @@ TEST_F(UrlListModelTest, StartsWithOneBlankRowAndTheTitles) {
   for (int c = 0; c < TModel::ColumnCount; ++c) EXPECT_TRUE(FModel.CellText(0, c).isEmpty()) << c;
   EXPECT_TRUE(FModel.UrlFirstRowFree());
   EXPECT_EQ(FModel.UrlRowCounter(), 0);
-  const QStringList titles = {QStringLiteral(" \u2116"), " Time",  " URL",   " Total",
-                              " Inet",                   " Cache", " State", " Response"};
+  const QStringList titles = {QStringLiteral(" \u2116"),
+                              " Time",
+                              " URL",
+                              " Total",
+                              " Inet",
+                              " Cache",
+                              " State",
+                              " Response"};
   for (int c = 0; c < TModel::ColumnCount; ++c)
     EXPECT_EQ(FModel.headerData(c, Qt::Horizontal).toString(), titles[c]) << c;
 }
@@ -64,8 +70,8 @@ TEST_F(UrlListModelTest, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) 
   ASSERT_EQ(FModel.rowCount(), 1);
   EXPECT_FALSE(FModel.UrlFirstRowFree());
   const QString sep = TimeSeparator(QLocale());
-  const QStringList row0 = {"0", "09" + sep + "05" + sep + "07", "http://a/0", " ", " ", " ",
-                            "Downloading...", " "};
+  const QStringList row0 = {
+      "0", "09" + sep + "05" + sep + "07", "http://a/0", " ", " ", " ", "Downloading...", " "};
   for (int c = 0; c < TModel::ColumnCount; ++c) EXPECT_EQ(FModel.CellText(0, c), row0[c]) << c;
   ASSERT_NE(FModel.Info(0), nullptr);
   EXPECT_EQ(FModel.Info(0)->Id, 10);
@@ -407,7 +413,8 @@ TEST_F(UrlListModelTest, BatchesFollowTheRulesOfSingleEvents) {
   for (int bound : {2, 5, 40}) {
     SCOPED_TRACE(bound);
     TUrlListModel single, batched;
-    QAbstractItemModelTester tester(&batched, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&batched,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     int singleSelected = 0, batchSelected = 0;
     std::mt19937 rng(static_cast<unsigned>(bound) * 7u);
     for (int round = 0; round < 150; ++round) {
@@ -417,7 +424,8 @@ TEST_F(UrlListModelTest, BatchesFollowTheRulesOfSingleEvents) {
         const int id = static_cast<int>(rng() % 6);
         events.push_back(rng() % 2 ? FinishEvent(id, 200) : StartEvent(id));
       }
-      if (rng() % 5 == 0) singleSelected = batchSelected = static_cast<int>(rng() % batched.rowCount());
+      if (rng() % 5 == 0)
+        singleSelected = batchSelected = static_cast<int>(rng() % batched.rowCount());
       for (const TUrlData& e : events) {
         const int r = single.HandleUrlData(e, singleSelected, bound);
         if (r != kKeep) singleSelected = r;
@@ -453,8 +461,8 @@ TEST_F(UrlListModelTest, FilteredListMatchesThePlainRulesOverRandomTraffic) {
           if (!row.Has) continue;
           const bool error = row.Finished && failed[row.Number];
           const bool match = std::string(text) == "is:running" ? !row.Finished
-                             : std::string(text) == "is:error"  ? error
-                                                                 : error && row.Id != 3;
+                             : std::string(text) == "is:error" ? error
+                                                               : error && row.Id != 3;
           if (match) numbers.push_back(row.Number);
         }
         return numbers;
@@ -466,15 +474,15 @@ TEST_F(UrlListModelTest, FilteredListMatchesThePlainRulesOverRandomTraffic) {
           selected = static_cast<int>(rng() % before.size());
           selectedNumber = before[static_cast<std::size_t>(selected)];
         }
-        const bool followLast =
-            before.empty() ? true : selectedNumber == before.back();
+        const bool followLast = before.empty() ? true : selectedNumber == before.back();
         std::vector<TUrlData> events;
         const int size = 1 + static_cast<int>(rng() % 4);
         for (int k = 0; k < size; ++k) {
           const int id = static_cast<int>(rng() % 5);
           const bool finish = rng() % 2 == 0;
           const bool error = rng() % 2 == 0;
-          events.push_back(finish ? FinishEvent(id, error ? 503 : 200) : StartEvent(id, "http://t/" + std::to_string(id)));
+          events.push_back(finish ? FinishEvent(id, error ? 503 : 200)
+                                  : StartEvent(id, "http://t/" + std::to_string(id)));
           // The reference: the newest row of this id finishes.
           if (finish) {
             for (int r = int(ref.Rows.size()) - 1; r >= 0; --r)

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kTickMs = 100;    // the window ticks once a second; faster here, same order
+constexpr int kTickMs = 100;  // the window ticks once a second; faster here, same order
 
 class OptionsEndToEnd : public ::testing::Test {
  protected:
@@ -133,8 +133,8 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
 
   Type(FPage->edtServerPort, "8443");
   Compose(FPage->edtTileCachePath, QString::fromUtf8("/srv/тайлы"));  // leaving the port box
-  Click(FPage->chbCacheOnly);                                      // leaving the path box first
-  Click(FPage->chbAnyVer);                                         // cleared at 17
+  Click(FPage->chbCacheOnly);                                         // leaving the path box first
+  Click(FPage->chbAnyVer);                                            // cleared at 17
   FPage->trMaxZoom->setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 5; ++i) QTest::keyClick(FPage->trMaxZoom, Qt::Key_Right);
   ASSERT_TRUE(WaitForSetCount(8));  // the zoom pair goes out with a tick

@@ -30,9 +30,8 @@ const TShownMessage kBadServerPort{
 const TShownMessage kBadGuiPort{
     QStringLiteral("Incorrect Port number value for \"Vantorix GUI Port:\"."),
     QStringLiteral("Incorrect value")};
-const TShownMessage kBadAddress{
-    QStringLiteral("Incorrect IP adress value for \"Vantorix IP:\"."),
-    QStringLiteral("Incorrect value")};
+const TShownMessage kBadAddress{QStringLiteral("Incorrect IP adress value for \"Vantorix IP:\"."),
+                                QStringLiteral("Incorrect value")};
 
 class OptionsPage : public ::testing::Test {
  protected:
@@ -105,8 +104,8 @@ TEST_F(OptionsPage, ControlsAsDesigned) {
       {FPage->Label26, "Label26", "Vantorix IP:", FPage->edtGUIServerAddr, "edtGUIServerAddr"},
       {FPage->Label27, "Label27", "Vantorix GUI Port:", FPage->edtServerGUIPort,
        "edtServerGUIPort"},
-      {FPage->lblOptReqBufLen, "lblOptReqBufLen", "Max lines count in Monitor:",
-       FPage->edtOptReqBufLen, "edtOptReqBufLen"},
+      {FPage->lblOptReqBufLen, "lblOptReqBufLen",
+       "Max lines count in Monitor:", FPage->edtOptReqBufLen, "edtOptReqBufLen"},
       {FPage->Label11, "Label11", "Vantorix HTTP(S) Port:", FPage->edtServerPort, "edtServerPort"},
       {FPage->Label15, "Label15", "Vantorix GUI Port:", FPage->edtGUIPort, "edtGUIPort"},
       {FPage->Label21, "Label21", "to zoom level", FPage->trMaxZoom, "trMaxZoom"},
@@ -194,10 +193,11 @@ TEST_F(OptionsPage, TabbingThroughUntouchedBoxesSendsNothing) {
   Start();
   FPage->edtGUIServerAddr->setFocus(Qt::TabFocusReason);
   const QList<QWidget*> expected = {
-      FPage->edtServerGUIPort, FPage->edtOptReqBufLen, FPage->chbAlwaysOnTop, FPage->btnReload,
-      FPage->edtServerPort,    FPage->edtGUIPort,      FPage->chbCacheOnly,   FPage->chbAnyVer,
-      FPage->trMaxZoom,        FPage->chbUpdateRoot,   FPage->edtTileCachePath,
-      FPage->edtFileCachePath, FPage->chbTestTiles};
+      FPage->edtServerGUIPort, FPage->edtOptReqBufLen,  FPage->chbAlwaysOnTop,
+      FPage->btnReload,        FPage->edtServerPort,    FPage->edtGUIPort,
+      FPage->chbCacheOnly,     FPage->chbAnyVer,        FPage->trMaxZoom,
+      FPage->chbUpdateRoot,    FPage->edtTileCachePath, FPage->edtFileCachePath,
+      FPage->chbTestTiles};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -248,18 +248,16 @@ TEST_F(OptionsPage, CheckBoxClicksSendTheirCommands) {
   EXPECT_EQ(FPage->trMaxZoom->value(), 0);
   EXPECT_EQ(FPage->lblMaxZoom->text(), "off");
   FPage->CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1",
-                                       "SET_CHECK_OPTION OPT_UPDATEROOT 0",
-                                       "SET_CHECK_OPTION OPT_CACHEONLY 0",
-                                       "SET_CHECK_OPTION OPT_UPDATEROOT 1",
-                                       "SET_CHECK_OPTION OPT_UPDATEROOT 0",
-                                       "SET_CHECK_OPTION OPT_ANYVER 0",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1", "SET_CHECK_OPTION OPT_UPDATEROOT 0",
+                         "SET_CHECK_OPTION OPT_CACHEONLY 0", "SET_CHECK_OPTION OPT_UPDATEROOT 1",
+                         "SET_CHECK_OPTION OPT_UPDATEROOT 0", "SET_CHECK_OPTION OPT_ANYVER 0",
+                         "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
   Click(FPage->chbAnyVer);  // ticked at 0
   EXPECT_EQ(FPage->trMaxZoom->value(), 1);
   EXPECT_EQ(FPage->lblMaxZoom->text(), "z1");
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"1\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 1", "SET_TEXT_OPTION OPT_MAXZOOM \"1\""}));
 }
 
 TEST_F(OptionsPage, TrackBarChangeWaitsForTheTick) {
@@ -274,14 +272,14 @@ TEST_F(OptionsPage, TrackBarChangeWaitsForTheTick) {
   EXPECT_TRUE(FLink.Lines.isEmpty());
   FPage->CommitPendingMaxZoom();
   FPage->CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 1", "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
   QTest::keyClick(FPage->trMaxZoom, Qt::Key_Home);
   EXPECT_FALSE(FPage->chbAnyVer->isChecked());
   EXPECT_EQ(FPage->lblMaxZoom->text(), "off");
   FPage->CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 0",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 0", "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
 }
 
 TEST_F(OptionsPage, ReloadAsksAgainAndDisabledGroupTakesNoClicks) {
@@ -300,7 +298,8 @@ struct TAddressCase {
   bool Accepted;
 };
 
-class OptionsPageAddress : public OptionsPage, public ::testing::WithParamInterface<TAddressCase> {};
+class OptionsPageAddress : public OptionsPage,
+                           public ::testing::WithParamInterface<TAddressCase> {};
 
 TEST_P(OptionsPageAddress, StoredAsTypedOrRestored) {
   GUIConf.ServerAddr = QStringLiteral("10.1.1.1");
@@ -320,13 +319,11 @@ TEST_P(OptionsPageAddress, StoredAsTypedOrRestored) {
   EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, OptionsPageAddress,
-                         ::testing::Values(TAddressCase{" 127.0.0.1 ", true},
-                                           TAddressCase{"1..2.3.4", true},
-                                           TAddressCase{"192.168.0.200", true},
-                                           TAddressCase{"localhost", false},
-                                           TAddressCase{"1.2.3.256", false},
-                                           TAddressCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OptionsPageAddress,
+    ::testing::Values(TAddressCase{" 127.0.0.1 ", true}, TAddressCase{"1..2.3.4", true},
+                      TAddressCase{"192.168.0.200", true}, TAddressCase{"localhost", false},
+                      TAddressCase{"1.2.3.256", false}, TAddressCase{"", false}));
 
 TEST_F(OptionsPage, LongStoredAddressIsShownWhole) {
   GUIConf.ServerAddr = QStringLiteral("  192.168.100.200 ");

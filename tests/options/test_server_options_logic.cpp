@@ -11,8 +11,8 @@
 
 #include "link_recorder.h"
 #include "message_box_capture.h"
-#include "sample_config.h"
 #include "options/server_options_logic.h"
+#include "sample_config.h"
 
 namespace {
 
@@ -94,9 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TMaxZoomCase{0, 1, 0, "off", false}, TMaxZoomCase{-1, 1, 0, "off", false},
                       TMaxZoomCase{INT_MIN, 1, 0, "off", false},
                       TMaxZoomCase{33, 1, 0, "off", false},
-                      TMaxZoomCase{INT_MAX, 0, 0, "off", false},
-                      TMaxZoomCase{1, 1, 1, "z1", true}, TMaxZoomCase{12, 0, 12, "z12", false},
-                      TMaxZoomCase{32, 1, 32, "z32", true}));
+                      TMaxZoomCase{INT_MAX, 0, 0, "off", false}, TMaxZoomCase{1, 1, 1, "z1", true},
+                      TMaxZoomCase{12, 0, 12, "z12", false}, TMaxZoomCase{32, 1, 32, "z32", true}));
 
 struct TUpdateRootCase {
   std::uint8_t CacheOnly;
@@ -134,14 +133,14 @@ TEST_F(ServerOptionsLogic, CacheOnlySendsItsTwoCommandsInOrderEachTime) {
   Fill(config);
 
   FLogic.CheckOptionChanged(TServerCheckBox::CacheOnly, true);
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1",
-                                       "SET_CHECK_OPTION OPT_UPDATEROOT 0"}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 1", "SET_CHECK_OPTION OPT_UPDATEROOT 0"}));
   EXPECT_TRUE(FLogic.Controls().DontUpdateRoot);
   EXPECT_FALSE(FLogic.Controls().DontUpdateRootEnabled);
 
   FLogic.CheckOptionChanged(TServerCheckBox::CacheOnly, false);
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 0",
-                                       "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_CACHEONLY 0", "SET_CHECK_OPTION OPT_UPDATEROOT 1"}));
   EXPECT_FALSE(FLogic.Controls().DontUpdateRoot);
   EXPECT_TRUE(FLogic.Controls().DontUpdateRootEnabled);
   EXPECT_EQ(FLogic.ServerConfig().UpdateRoot, 1);
@@ -196,12 +195,16 @@ TEST_P(ServerOptionsAnyVersion, SendsMaxZoomOnlyWhenNeeded) {
 INSTANTIATE_TEST_SUITE_P(
     Clicks, ServerOptionsAnyVersion,
     ::testing::Values(
-        TAnyVersionCase{7, false,
+        TAnyVersionCase{7,
+                        false,
                         {"SET_CHECK_OPTION OPT_ANYVER 0", "SET_TEXT_OPTION OPT_MAXZOOM \"0\""},
-                        0, "off"},
-        TAnyVersionCase{0, true,
+                        0,
+                        "off"},
+        TAnyVersionCase{0,
+                        true,
                         {"SET_CHECK_OPTION OPT_ANYVER 1", "SET_TEXT_OPTION OPT_MAXZOOM \"1\""},
-                        1, "z1"},
+                        1,
+                        "z1"},
         TAnyVersionCase{5, true, {"SET_CHECK_OPTION OPT_ANYVER 1"}, 5, "z5"}));
 
 TEST_F(ServerOptionsLogic, TrackBarMovesBecomeOnePairAtTheNextCommit) {
@@ -215,8 +218,8 @@ TEST_F(ServerOptionsLogic, TrackBarMovesBecomeOnePairAtTheNextCommit) {
   EXPECT_TRUE(FLogic.MaxZoomPending());
 
   FLogic.CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 1", "SET_TEXT_OPTION OPT_MAXZOOM \"9\""}));
   FLogic.CommitPendingMaxZoom();
   EXPECT_TRUE(FLink.Lines.isEmpty());
 
@@ -225,8 +228,8 @@ TEST_F(ServerOptionsLogic, TrackBarMovesBecomeOnePairAtTheNextCommit) {
   EXPECT_FALSE(FLogic.Controls().AnyVersion);
   EXPECT_EQ(FLogic.Controls().MaxZoomLabel, "off");
   FLogic.CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 0",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 0", "SET_TEXT_OPTION OPT_MAXZOOM \"0\""}));
   EXPECT_EQ(FLogic.ServerConfig().MaxZoom, 0);
   EXPECT_EQ(FLogic.ServerConfig().AnyVersion, 0);
 }
@@ -242,8 +245,8 @@ TEST_F(ServerOptionsLogic, PendingMaxZoomWaitsForTheCommit) {
   EXPECT_TRUE(FLogic.MaxZoomPending());
   EXPECT_TRUE(FLink.Lines.isEmpty());
   FLogic.CommitPendingMaxZoom();
-  EXPECT_EQ(FLink.Take(), QStringList({"SET_CHECK_OPTION OPT_ANYVER 1",
-                                       "SET_TEXT_OPTION OPT_MAXZOOM \"11\""}));
+  EXPECT_EQ(FLink.Take(),
+            QStringList({"SET_CHECK_OPTION OPT_ANYVER 1", "SET_TEXT_OPTION OPT_MAXZOOM \"11\""}));
 }
 
 TEST_F(ServerOptionsLogic, HandlersDoNothingWhileUpdating) {
@@ -265,7 +268,7 @@ struct TTextCase {
   TServerTextBox Box;
   const char* Caption;
   QString Typed;
-  QString Sent;       // empty: rejected
+  QString Sent;  // empty: rejected
   QString ShownAfter;
   const char* Message;
 };
@@ -282,8 +285,8 @@ TEST_P(ServerOptionsText, CommitsOnFocusLossAfterAnEdit) {
   EXPECT_FALSE(FLogic.EditChanged());
   EXPECT_EQ(FLink.Take(), p.Sent.isEmpty() ? QStringList() : QStringList{p.Sent});
   if (p.Message) {
-    EXPECT_EQ(boxes.Take(), std::vector<TShownMessage>(
-                                {{QString::fromUtf8(p.Message), QStringLiteral("Incorrect value")}}));
+    EXPECT_EQ(boxes.Take(), std::vector<TShownMessage>({{QString::fromUtf8(p.Message),
+                                                         QStringLiteral("Incorrect value")}}));
   } else {
     EXPECT_TRUE(boxes.Shown.empty());
   }
@@ -299,29 +302,49 @@ const QString kLongName(300, QLatin1Char('n'));
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ServerOptionsText,
-    ::testing::Values(
-        TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "1024 ", {}, "8080",
-                  "Incorrect Port number value for \"Vantorix HTTP(S) Port:\"."},
-        TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "1025 ",
-                  "SET_TEXT_OPTION OPT_SERVERPORT \"1025 \"", "1025 ", nullptr},
-        TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "65535",
-                  "SET_TEXT_OPTION OPT_SERVERPORT \"65535\"", "65535", nullptr},
-        TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "8080 ",
-                  "SET_TEXT_OPTION OPT_SERVERPORT \"8080 \"", "8080 ", nullptr},
-        TTextCase{TServerTextBox::GuiPort, "Vantorix GUI Port:", "12 34", {}, "1025",
-                  "Incorrect Port number value for \"Vantorix GUI Port:\"."},
-        TTextCase{TServerTextBox::GuiPort, "Vantorix GUI Port:", "     ", {}, "1025",
-                  "Incorrect Port number value for \"Vantorix GUI Port:\"."},
-        TTextCase{TServerTextBox::GuiPort, "Vantorix GUI Port:", "2000 ",
-                  "SET_TEXT_OPTION OPT_GUIPORT \"2000 \"", "2000 ", nullptr},
-        TTextCase{TServerTextBox::TileCachePath, "Tile cache path:", " /srv/tiles ",
-                  "SET_TEXT_OPTION OPT_TILE_PATH \" /srv/tiles \"", " /srv/tiles ", nullptr},
-        TTextCase{TServerTextBox::TileCachePath, "Tile cache path:", "/srv/" + kLongName, {},
-                  "/var/cache/tiles", "Incorrect Path value for \"Tile cache path:\"."},
-        TTextCase{TServerTextBox::FileCachePath, "Web cache path:", "/srv/web",
-                  "SET_TEXT_OPTION OPT_FILE_PATH \"/srv/web\"", "/srv/web", nullptr},
-        TTextCase{TServerTextBox::FileCachePath, "Web cache path:", kLongName + "/web", {},
-                  "/var/cache/web", "Incorrect Path value for \"Web cache path:\"."}));
+    ::testing::Values(TTextCase{TServerTextBox::ServerPort,
+                                "Vantorix HTTP(S) Port:",
+                                "1024 ",
+                                {},
+                                "8080",
+                                "Incorrect Port number value for \"Vantorix HTTP(S) Port:\"."},
+                      TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "1025 ",
+                                "SET_TEXT_OPTION OPT_SERVERPORT \"1025 \"", "1025 ", nullptr},
+                      TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "65535",
+                                "SET_TEXT_OPTION OPT_SERVERPORT \"65535\"", "65535", nullptr},
+                      TTextCase{TServerTextBox::ServerPort, "Vantorix HTTP(S) Port:", "8080 ",
+                                "SET_TEXT_OPTION OPT_SERVERPORT \"8080 \"", "8080 ", nullptr},
+                      TTextCase{TServerTextBox::GuiPort,
+                                "Vantorix GUI Port:",
+                                "12 34",
+                                {},
+                                "1025",
+                                "Incorrect Port number value for \"Vantorix GUI Port:\"."},
+                      TTextCase{TServerTextBox::GuiPort,
+                                "Vantorix GUI Port:",
+                                "     ",
+                                {},
+                                "1025",
+                                "Incorrect Port number value for \"Vantorix GUI Port:\"."},
+                      TTextCase{TServerTextBox::GuiPort, "Vantorix GUI Port:", "2000 ",
+                                "SET_TEXT_OPTION OPT_GUIPORT \"2000 \"", "2000 ", nullptr},
+                      TTextCase{TServerTextBox::TileCachePath, "Tile cache path:", " /srv/tiles ",
+                                "SET_TEXT_OPTION OPT_TILE_PATH \" /srv/tiles \"", " /srv/tiles ",
+                                nullptr},
+                      TTextCase{TServerTextBox::TileCachePath,
+                                "Tile cache path:",
+                                "/srv/" + kLongName,
+                                {},
+                                "/var/cache/tiles",
+                                "Incorrect Path value for \"Tile cache path:\"."},
+                      TTextCase{TServerTextBox::FileCachePath, "Web cache path:", "/srv/web",
+                                "SET_TEXT_OPTION OPT_FILE_PATH \"/srv/web\"", "/srv/web", nullptr},
+                      TTextCase{TServerTextBox::FileCachePath,
+                                "Web cache path:",
+                                kLongName + "/web",
+                                {},
+                                "/var/cache/web",
+                                "Incorrect Path value for \"Web cache path:\"."}));
 
 TEST_F(ServerOptionsLogic, AcceptedValuesGoIntoTheMirror) {
   Fill(SampleConfig());

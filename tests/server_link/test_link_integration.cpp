@@ -2,26 +2,26 @@
 // The link against the simulated server over loopback: the real socket, clock and thread.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QThread>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "server_link/soc_thread.h"
 #include "sim_process.h"
 #include "wait_until.h"
-#include "server_link/soc_thread.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ class LinkIntegration : public ::testing::Test {
     const QStringList lines = sim.LogLines();
     QStringList commands;
     for (const QString& line : lines) {
-      if (line == QLatin1String("CONNECTED")) commands.clear();
+      if (line == QLatin1String("CONNECTED"))
+        commands.clear();
       else if (line != QLatin1String("DISCONNECTED") && line != QLatin1String("KEEPALIVE"))
         commands << line;
     }
@@ -119,7 +120,8 @@ TEST_F(LinkIntegration, IsBackAfterTheServerRestartsWithItsFlagsReset) {
   FLink->RequestStat();
   FLink->RequestOptions();
   FLink->StartMonitor();
-  ASSERT_TRUE(WaitUntil([&] { return FLink->StatReceived && FLink->OptionsReceived && FLink->MonitorStarted; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FLink->StatReceived && FLink->OptionsReceived && FLink->MonitorStarted; }));
 
   sim.Kill();
   ASSERT_TRUE(WaitUntil([&] { return !FLink->IsConnected(); }));
@@ -141,7 +143,8 @@ TEST_F(LinkIntegration, EventsWrittenOneByteAtATimeArriveWhole) {
   FLink->RequestVersion();
   FLink->RequestOptions();
   FLink->StartMonitor();
-  ASSERT_TRUE(WaitUntil([&] { return FGot.Versions == 1 && FGot.Options.size() == 1 && FGot.Urls.size() >= 5; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FGot.Versions == 1 && FGot.Options.size() == 1 && FGot.Urls.size() >= 5; }));
   EXPECT_EQ(FGot.Version, "1.0-sim");
   for (const TUrlData& d : FGot.Urls) CheckUrlRecord(d);
   EXPECT_EQ(FLink->Counters().Connects, 1u);
@@ -166,9 +169,11 @@ TEST_F(LinkIntegration, NoCommandIsLostOrDoubled) {
   QStringList expected;
   const std::string big(200000, 'x');  // more than a socket takes in one go, perhaps
   for (int i = 0; i < 24; ++i) {
-    const std::string value = i == 11 ? big : "/tiles/" + std::to_string(i) + (i % 5 ? "" : "/тайлы");
+    const std::string value =
+        i == 11 ? big : "/tiles/" + std::to_string(i) + (i % 5 ? "" : "/тайлы");
     FLink->SetTextOption("OPT_TILE_PATH", value);
-    expected << QStringLiteral("SET_TEXT_OPTION OPT_TILE_PATH \"%1\"").arg(QString::fromStdString(value));
+    expected << QStringLiteral("SET_TEXT_OPTION OPT_TILE_PATH \"%1\"")
+                    .arg(QString::fromStdString(value));
     if (i % 6 == 0) {
       FLink->SetCheckOption("OPT_CACHEONLY", i % 12 == 0);
       expected << QStringLiteral("SET_CHECK_OPTION OPT_CACHEONLY %1").arg(i % 12 == 0 ? 1 : 0);

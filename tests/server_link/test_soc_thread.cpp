@@ -32,7 +32,10 @@ constexpr auto kHangGuard = std::chrono::seconds(20);
 
 struct TWriter {
   TBytes Bytes;
-  TWriter& U8(std::uint8_t v) { Bytes.push_back(v); return *this; }
+  TWriter& U8(std::uint8_t v) {
+    Bytes.push_back(v);
+    return *this;
+  }
   TWriter& Int(std::uint64_t v, int size) {
     for (int i = 0; i < size; ++i) Bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return *this;
@@ -66,16 +69,34 @@ TBytes StatPayload(std::int64_t first) {
 
 TBytes UrlPayload(std::int32_t id, std::string_view url, std::uint8_t finished = 0) {
   return TWriter()
-      .Int(static_cast<std::uint32_t>(id), 4).Int(200, 2).Int(0, 4).Text(url)
-      .Int(0, 4).Int(1000, 8).Int(0, 4).Int(0, 8).Int(24, 8).Int(0, 8)
-      .U8(finished).Text("OK").Text("/cache/file")
+      .Int(static_cast<std::uint32_t>(id), 4)
+      .Int(200, 2)
+      .Int(0, 4)
+      .Text(url)
+      .Int(0, 4)
+      .Int(1000, 8)
+      .Int(0, 4)
+      .Int(0, 8)
+      .Int(24, 8)
+      .Int(0, 8)
+      .U8(finished)
+      .Text("OK")
+      .Text("/cache/file")
       .Bytes;
 }
 
 TBytes OptionsPayload(std::uint16_t serverPort) {
   return TWriter()
-      .Int(serverPort, 2).U8(1).U8(0).Text("/tiles").Text("/web")
-      .U8(0).U8(1).U8(0).Int(7, 4).Int(1025, 2)
+      .Int(serverPort, 2)
+      .U8(1)
+      .U8(0)
+      .Text("/tiles")
+      .Text("/web")
+      .U8(0)
+      .U8(1)
+      .U8(0)
+      .Int(7, 4)
+      .Int(1025, 2)
       .Bytes;
 }
 
@@ -108,15 +129,40 @@ class TFakeSocket final : public ILinkSocket {
     std::lock_guard l(FMutex);
     FReads.push_back({{}, true});
   }
-  void SetAcceptOpen(bool accept) { std::lock_guard l(FMutex); FAcceptOpen = accept; }
-  void SetOpenHangs(bool hangs) { std::lock_guard l(FMutex); FOpenHangs = hangs; }
+  void SetAcceptOpen(bool accept) {
+    std::lock_guard l(FMutex);
+    FAcceptOpen = accept;
+  }
+  void SetOpenHangs(bool hangs) {
+    std::lock_guard l(FMutex);
+    FOpenHangs = hangs;
+  }
 
-  TBytes Sent() const { std::lock_guard l(FMutex); return FSent; }
-  std::vector<int> Offered() const { std::lock_guard l(FMutex); return FOffered; }
-  int Opens() const { std::lock_guard l(FMutex); return FOpens; }
-  int Closes() const { std::lock_guard l(FMutex); return FCloses; }
-  std::vector<std::string> Addresses() const { std::lock_guard l(FMutex); return FAddresses; }
-  void ClearSent() { std::lock_guard l(FMutex); FSent.clear(); FOffered.clear(); }
+  TBytes Sent() const {
+    std::lock_guard l(FMutex);
+    return FSent;
+  }
+  std::vector<int> Offered() const {
+    std::lock_guard l(FMutex);
+    return FOffered;
+  }
+  int Opens() const {
+    std::lock_guard l(FMutex);
+    return FOpens;
+  }
+  int Closes() const {
+    std::lock_guard l(FMutex);
+    return FCloses;
+  }
+  std::vector<std::string> Addresses() const {
+    std::lock_guard l(FMutex);
+    return FAddresses;
+  }
+  void ClearSent() {
+    std::lock_guard l(FMutex);
+    FSent.clear();
+    FOffered.clear();
+  }
 
   bool Open(const std::string& address, std::uint16_t, const std::atomic<bool>& cancel) override {
     bool hangs;
@@ -136,7 +182,10 @@ class TFakeSocket final : public ILinkSocket {
     if (FActive) ++FCloses;
     FActive = false;
   }
-  bool Active() const override { std::lock_guard l(FMutex); return FActive; }
+  bool Active() const override {
+    std::lock_guard l(FMutex);
+    return FActive;
+  }
   bool Connected() const override { return Active(); }
   int Write(const std::uint8_t* data, int size, int) override {
     std::lock_guard l(FMutex);
@@ -150,7 +199,10 @@ class TFakeSocket final : public ILinkSocket {
     FSent.insert(FSent.end(), data, data + take);
     return take;
   }
-  bool WaitForData(int) override { std::lock_guard l(FMutex); return !FReads.empty(); }
+  bool WaitForData(int) override {
+    std::lock_guard l(FMutex);
+    return !FReads.empty();
+  }
   int Read(std::uint8_t* buffer, int maximum) override {
     std::lock_guard l(FMutex);
     if (FReads.empty()) return 0;
@@ -187,7 +239,10 @@ class TFakeClock final : public ILinkClock {
  public:
   explicit TFakeClock(double now) : FNow(now) {}
 
-  double NowDays() const override { std::lock_guard l(FMutex); return FNow; }
+  double NowDays() const override {
+    std::lock_guard l(FMutex);
+    return FNow;
+  }
   void SleepMs(int ms) override {
     std::unique_lock l(FMutex);
     FNow += ms * kSecond / 1000.0;
@@ -202,8 +257,14 @@ class TFakeClock final : public ILinkClock {
     FChanged.notify_all();
   }
 
-  void SetNow(double days) { std::lock_guard l(FMutex); FNow = days; }
-  std::vector<int> Sleeps() const { std::lock_guard l(FMutex); return FSleeps; }
+  void SetNow(double days) {
+    std::lock_guard l(FMutex);
+    FNow = days;
+  }
+  std::vector<int> Sleeps() const {
+    std::lock_guard l(FMutex);
+    return FSleeps;
+  }
 
   // Waits, running the main thread's events meanwhile, until the link has entered its
   // count-th sleep.
@@ -247,8 +308,8 @@ class LinkTest : public ::testing::Test {
     auto clock = std::make_unique<TFakeClock>(kStart);
     FSock = socket.get();
     FClock = clock.get();
-    FLink = std::make_unique<TSocThread>(&FContext, address, 1025, std::move(socket),
-                                         std::move(clock));
+    FLink =
+        std::make_unique<TSocThread>(&FContext, address, 1025, std::move(socket), std::move(clock));
   }
   // Starts the link and waits for its first sleep: after the connect, an idle read pass.
   void Start() {
@@ -301,16 +362,30 @@ INSTANTIATE_TEST_SUITE_P(
     Link, QueueRules,
     ::testing::Values(
         TQueueCase{"StatTwiceIsOne",
-                   [](TSocThread& l) { l.RequestStat(); l.RequestStat(); },
+                   [](TSocThread& l) {
+                     l.RequestStat();
+                     l.RequestStat();
+                   },
                    Command("GET_STAT")},
         TQueueCase{"StatVersionStatIsThree",
-                   [](TSocThread& l) { l.RequestStat(); l.RequestVersion(); l.RequestStat(); },
+                   [](TSocThread& l) {
+                     l.RequestStat();
+                     l.RequestVersion();
+                     l.RequestStat();
+                   },
                    Concat({Command("GET_STAT"), Command("GET_VERSION"), Command("GET_STAT")})},
         TQueueCase{"StartMonitorTwiceIsTwo",
-                   [](TSocThread& l) { l.StartMonitor(); l.StartMonitor(); },
+                   [](TSocThread& l) {
+                     l.StartMonitor();
+                     l.StartMonitor();
+                   },
                    Concat({Command("START_MONITOR"), Command("START_MONITOR")})},
         TQueueCase{"PlainCommands",
-                   [](TSocThread& l) { l.RequestOptions(); l.StopMonitor(); l.QueueCommand("X"); },
+                   [](TSocThread& l) {
+                     l.RequestOptions();
+                     l.StopMonitor();
+                     l.QueueCommand("X");
+                   },
                    Concat({Command("GET_OPTIONS"), Command("STOP_MONITOR"), Command("X")})},
         TQueueCase{"Options",
                    [](TSocThread& l) {
@@ -323,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               TWriter().Text("OPT_CACHEONLY").U8(1).Bytes),
                            CommandWithPayload("SET_CHECK_OPTION",
                                               TWriter().Text("OPT_UPDATEROOT").U8(0).Bytes)})}),
-     [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, RequestStatQueuesAgainOnceTheLastOneWasSent) {
   CreateAndStart();
@@ -416,9 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TWriteCase{"TwoTimeOuts", {0, 0}, {43, 43, 43, 9}},
                       TWriteCase{"PartialFrameResumes", {5}, {43, 38, 9}},
                       TWriteCase{"PartialThenTimeOutThenRest", {5, 0, 30}, {43, 38, 38, 8, 9}},
-                      TWriteCase{"OneByteAtATime",
-                                 {1, 1, 1, 0, 1},
-                                 {43, 42, 41, 40, 40, 39, 9}}),
+                      TWriteCase{"OneByteAtATime", {1, 1, 1, 0, 1}, {43, 42, 41, 40, 40, 39, 9}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, AFailedWriteClosesAndTheCommandIsDroppedAtTheReconnect) {
@@ -571,23 +644,21 @@ TEST_P(FlagsWithoutCallbacks, AreSetByTheEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Link, FlagsWithoutCallbacks,
     ::testing::Values(
-        TFlagCase{"UrlDataSetsMonitorStarted", Event("URL_DATA", UrlPayload(1, "http://a/")),
-                  true, false, false},
-        TFlagCase{"OptionsSetsOptionsReceived", Event("OPTIONS", OptionsPayload(80)), false,
-                  true, false},
+        TFlagCase{"UrlDataSetsMonitorStarted", Event("URL_DATA", UrlPayload(1, "http://a/")), true,
+                  false, false},
+        TFlagCase{"OptionsSetsOptionsReceived", Event("OPTIONS", OptionsPayload(80)), false, true,
+                  false},
         TFlagCase{"MonitorStarted", Event("MONITOR_STARTED"), true, false, false},
         TFlagCase{"MonitorStoppedChangesNothing",
-                  Concat({Event("MONITOR_STARTED"), Event("MONITOR_STOPPED")}), true, false,
-                  false},
+                  Concat({Event("MONITOR_STARTED"), Event("MONITOR_STOPPED")}), true, false, false},
         TFlagCase{"StatSetsStatReceived", Event("STAT", StatPayload(0)), false, false, true},
         TFlagCase{"ShortStatIsDropped", Event("STAT", TBytes(47, 1)), false, false, false},
         TFlagCase{"UnknownAndLowerCaseNamesAreIgnored",
-                  Concat({Event("ok"), Event("SOMETHING", TBytes{1, 2, 3})}), false, false,
-                  false},
-        TFlagCase{"OkAfterFlagsClearsThem",
-                  Concat({Event("MONITOR_STARTED"), Event("OPTIONS", OptionsPayload(1)),
-                          Event("OK")}),
-                  false, false, false}),
+                  Concat({Event("ok"), Event("SOMETHING", TBytes{1, 2, 3})}), false, false, false},
+        TFlagCase{
+            "OkAfterFlagsClearsThem",
+            Concat({Event("MONITOR_STARTED"), Event("OPTIONS", OptionsPayload(1)), Event("OK")}),
+            false, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTest, EventsCutAcrossReadsArriveWhole) {
@@ -712,7 +783,8 @@ TEST_F(LinkTest, StopFromInsideACallbackDoesNotDeadlock) {
     ++calls;
     s->Stop();
   };
-  FSock->Feed(Concat({Event("URL_DATA", UrlPayload(1, "a")), Event("URL_DATA", UrlPayload(2, "b"))}));
+  FSock->Feed(
+      Concat({Event("URL_DATA", UrlPayload(1, "a")), Event("URL_DATA", UrlPayload(2, "b"))}));
   FClock->Release();
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (!FLink->isFinished() && std::chrono::steady_clock::now() < deadline)
@@ -761,20 +833,13 @@ TEST_P(LinkAddress, IsReadAsTheSettingsPageReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Link, LinkAddress,
-    ::testing::Values(TAddressCase{"127.0.0.1", "127.0.0.1"},
-                      TAddressCase{" 127..0.0.1 ", "127.0.0.1"},
-                      TAddressCase{".10.1.2.3.", "10.1.2.3"},
-                      TAddressCase{"192.168. 1.2", "192.168.1.2"},
-                      TAddressCase{"$7F.0.0.0x1", "127.0.0.1"},
-                      TAddressCase{"010.0.0.1", "10.0.0.1"},
-                      TAddressCase{"192.168 .1.2", ""},
-                      TAddressCase{"256.0.0.1", ""},
-                      TAddressCase{"1.2.3", ""},
-                      TAddressCase{"1.2.3.4.5", ""},
-                      TAddressCase{"-1.2.3.4", ""},
-                      TAddressCase{"localhost", ""},
-                      TAddressCase{"'1.2.3.4'", ""},
-                      TAddressCase{"", ""}));
+    ::testing::Values(
+        TAddressCase{"127.0.0.1", "127.0.0.1"}, TAddressCase{" 127..0.0.1 ", "127.0.0.1"},
+        TAddressCase{".10.1.2.3.", "10.1.2.3"}, TAddressCase{"192.168. 1.2", "192.168.1.2"},
+        TAddressCase{"$7F.0.0.0x1", "127.0.0.1"}, TAddressCase{"010.0.0.1", "10.0.0.1"},
+        TAddressCase{"192.168 .1.2", ""}, TAddressCase{"256.0.0.1", ""}, TAddressCase{"1.2.3", ""},
+        TAddressCase{"1.2.3.4.5", ""}, TAddressCase{"-1.2.3.4", ""}, TAddressCase{"localhost", ""},
+        TAddressCase{"'1.2.3.4'", ""}, TAddressCase{"", ""}));
 
 TEST_F(LinkTest, ConnectsToTheLenientlyReadAddress) {
   Create(" 127..0.0.1 ");

@@ -40,7 +40,11 @@ class TBytesBuilder {
 };
 
 TBytes Frame(std::string_view name, const TBytes& payload) {
-  return TBytesBuilder().Text(name).U32(static_cast<std::uint32_t>(payload.size())).Raw(payload).Take();
+  return TBytesBuilder()
+      .Text(name)
+      .U32(static_cast<std::uint32_t>(payload.size()))
+      .Raw(payload)
+      .Take();
 }
 
 TBytes Concat(std::initializer_list<TBytes> parts) {
@@ -73,7 +77,8 @@ const std::string kCyrillicUtf8 = "Привет, мир";
 // ---------------------------------------------------------------- commands
 
 TEST(EncodeCommand, CommandsWithoutPayloadAreNameAndTerminator) {
-  for (const char* name : {"GET_STAT", "GET_VERSION", "GET_OPTIONS", "START_MONITOR", "STOP_MONITOR"}) {
+  for (const char* name :
+       {"GET_STAT", "GET_VERSION", "GET_OPTIONS", "START_MONITOR", "STOP_MONITOR"}) {
     SCOPED_TRACE(name);
     TEventRec command;
     command.Name = name;
@@ -119,7 +124,7 @@ TEST(EncodeCommand, OptionTextsTravelInCp1251) {
       {"C:\\Кэш\\tiles", "C:\\\xCA\xFD\xF8\\tiles"},
       {kCyrillicUtf8, kCyrillicCp1251},
       {"Ёё№€", "\xA8\xB8\xB9\x88"},
-      {"日本", "??"},                    // no cp1251 byte
+      {"日本", "??"},                   // no cp1251 byte
       {std::string("a\0b", 3), "a?b"},  // a zero would end the wire text early
       {"\xFF\xFE", "??"},               // invalid UTF-8
       {"\xEF\xBF\xBD", "?"},            // U+FFFD has no byte either, 0x98 notwithstanding
@@ -138,9 +143,11 @@ TEST(EncodeCommand, OverlongCommandIsEncodedWholeIntoAGrownBuffer) {
   std::vector<std::uint8_t> buffer(kLinkBufferSize, 0);
   const std::size_t written = EncodeCommand(EventOf("SET_TEXT_OPTION", payload), buffer);
 
-  const TBytes expected =
-      Concat({TBytesBuilder().Text("SET_TEXT_OPTION").U32(static_cast<std::uint32_t>(payload.size())).Take(),
-              payload});
+  const TBytes expected = Concat({TBytesBuilder()
+                                      .Text("SET_TEXT_OPTION")
+                                      .U32(static_cast<std::uint32_t>(payload.size()))
+                                      .Take(),
+                                  payload});
   ASSERT_EQ(written, expected.size());
   ASSERT_GE(buffer.size(), written);
   EXPECT_EQ(TBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written)),
@@ -192,9 +199,9 @@ TEST(EventSplitter, ZeroBytesBetweenEventsAreSkipped) {
 }
 
 TEST(EventSplitter, LeadingAndTrailingZerosAndKeepAlivesYieldNothingExtra) {
-  const TBytes block = Concat({TBytes(5, 0), Frame("STAT", TBytes(48, 7)), TBytes(1, 0),
-                              Frame("OK", {}), TBytes(9, 0)});
-   const std::vector<TSeenEvent> seen = SplitWhole(block);
+  const TBytes block = Concat(
+      {TBytes(5, 0), Frame("STAT", TBytes(48, 7)), TBytes(1, 0), Frame("OK", {}), TBytes(9, 0)});
+  const std::vector<TSeenEvent> seen = SplitWhole(block);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (TSeenEvent{"STAT", true, TBytes(48, 7)}));
   EXPECT_EQ(seen[1].Name, "OK");
@@ -210,14 +217,35 @@ TEST(EventSplitter, LeadingAndTrailingZerosAndKeepAlivesYieldNothingExtra) {
 // A stream holding every event type, zero padding and a payload longer than any header.
 TBytes MixedStream() {
   const TBytes urlData = TBytesBuilder()
-                             .U32(7).U16(200).U32(0).Text("http://example.test/tiles/1/2/3.png")
-                             .U32(1).U64(5000000000ULL).U32(2).U64(3).U64(1234).U64(4).U8(1)
-                             .Text("200 OK").Text("/var/cache/tiles/1/2/3.png").Take();
-  const TBytes options = TBytesBuilder().U16(8080).U8(1).U8(0).Text("tc").Text("fc")
-                             .U8(1).U8(0).U8(1).U32(17).U16(1025).Take();
+                             .U32(7)
+                             .U16(200)
+                             .U32(0)
+                             .Text("http://example.test/tiles/1/2/3.png")
+                             .U32(1)
+                             .U64(5000000000ULL)
+                             .U32(2)
+                             .U64(3)
+                             .U64(1234)
+                             .U64(4)
+                             .U8(1)
+                             .Text("200 OK")
+                             .Text("/var/cache/tiles/1/2/3.png")
+                             .Take();
+  const TBytes options = TBytesBuilder()
+                             .U16(8080)
+                             .U8(1)
+                             .U8(0)
+                             .Text("tc")
+                             .Text("fc")
+                             .U8(1)
+                             .U8(0)
+                             .U8(1)
+                             .U32(17)
+                             .U16(1025)
+                             .Take();
   return Concat({TBytes(2, 0), Frame("OK", {}), Frame("STAT", TBytes(48, 0x11)),
-                 Frame("VERSION", TBytesBuilder().Text("1.0").Text("build 5").Take()),
-                 TBytes(1, 0), Frame("URL_DATA", urlData), Frame("MONITOR_STARTED", {}),
+                 Frame("VERSION", TBytesBuilder().Text("1.0").Text("build 5").Take()), TBytes(1, 0),
+                 Frame("URL_DATA", urlData), Frame("MONITOR_STARTED", {}),
                  Frame("MONITOR_STOPPED", {}), Frame("OPTIONS", options),
                  Frame("SOMETHING_NEW", TBytes(3, 0)), Frame("BIG", TBytes(1500, 0x5A)),
                  TBytes(4, 0), Frame("OK", {})});
@@ -304,10 +332,13 @@ TEST(EventSplitter, FramesThatCannotBeFramesAreProtocolErrors) {
   };
   const TCase cases[] = {
       {"negative size", TBytesBuilder().Text("OK").U32(0xFFFFFFFF).Take()},
-      {"size above the limit",
-       TBytesBuilder().Text("URL_DATA").U32(static_cast<std::uint32_t>(kMaxEventPayload) + 1).Take()},
+      {"size above the limit", TBytesBuilder()
+                                   .Text("URL_DATA")
+                                   .U32(static_cast<std::uint32_t>(kMaxEventPayload) + 1)
+                                   .Take()},
       {"name without terminator", TBytes(kMaxEventName, 'A')},
-      {"name without terminator after zeros", Concat({TBytes(10, 0), TBytes(kMaxEventName + 5, 'B')})},
+      {"name without terminator after zeros",
+       Concat({TBytes(10, 0), TBytes(kMaxEventName + 5, 'B')})},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -358,8 +389,9 @@ TEST(EventSplitter, LongUnknownNamesAreSkippedAndTheNextEventArrives) {
 TEST(EventSplitter, LimitsThemselvesAreAccepted) {
   // The longest name, and a declared size of exactly the limit (only the header is sent).
   const std::string longName(kMaxEventName - 1, 'N');
-  const TBytes stream = Concat({Frame(longName, TBytes{1, 2}),
-                                TBytesBuilder().Text("X").U32(static_cast<std::uint32_t>(kMaxEventPayload)).Take()});
+  const TBytes stream =
+      Concat({Frame(longName, TBytes{1, 2}),
+              TBytesBuilder().Text("X").U32(static_cast<std::uint32_t>(kMaxEventPayload)).Take()});
   TEventSplitter splitter;
   TCollector sink;
   EXPECT_EQ(splitter.Feed(stream.data(), stream.size(), sink), TSplitStatus::Ok);
@@ -390,18 +422,36 @@ struct TAllTargets {
 TBytes UrlDataPayload(const TUrlData& d, std::string_view wireUrl, std::string_view wireResponse,
                       std::string_view wireFilePath) {
   return TBytesBuilder()
-      .U32(static_cast<std::uint32_t>(d.Id)).U16(d.HttpCode).U32(d.ErrorCode).Text(wireUrl)
-      .U32(static_cast<std::uint32_t>(d.Aux1)).U64(d.InetBytes).U32(static_cast<std::uint32_t>(d.Aux2))
-      .U64(static_cast<std::uint64_t>(d.Aux3)).U64(d.CacheBytes).U64(static_cast<std::uint64_t>(d.Aux4))
-      .U8(d.Finished).Text(wireResponse).Text(wireFilePath).Take();
+      .U32(static_cast<std::uint32_t>(d.Id))
+      .U16(d.HttpCode)
+      .U32(d.ErrorCode)
+      .Text(wireUrl)
+      .U32(static_cast<std::uint32_t>(d.Aux1))
+      .U64(d.InetBytes)
+      .U32(static_cast<std::uint32_t>(d.Aux2))
+      .U64(static_cast<std::uint64_t>(d.Aux3))
+      .U64(d.CacheBytes)
+      .U64(static_cast<std::uint64_t>(d.Aux4))
+      .U8(d.Finished)
+      .Text(wireResponse)
+      .Text(wireFilePath)
+      .Take();
 }
 
 TBytes OptionsPayload(const TServerConfig& c, std::string_view wireTile,
                       std::string_view wireFile) {
   return TBytesBuilder()
-      .U16(c.ServerPort).U8(c.UpdateRoot).U8(c.CacheOnly).Text(wireTile).Text(wireFile)
-      .U8(c.TcWrite).U8(c.TestTiles).U8(c.AnyVersion).U32(static_cast<std::uint32_t>(c.MaxZoom))
-      .U16(c.GuiPort).Take();
+      .U16(c.ServerPort)
+      .U8(c.UpdateRoot)
+      .U8(c.CacheOnly)
+      .Text(wireTile)
+      .Text(wireFile)
+      .U8(c.TcWrite)
+      .U8(c.TestTiles)
+      .U8(c.AnyVersion)
+      .U32(static_cast<std::uint32_t>(c.MaxZoom))
+      .U16(c.GuiPort)
+      .Take();
 }
 
 TUrlData SampleUrlData() {
@@ -411,7 +461,7 @@ TUrlData SampleUrlData() {
   d.ErrorCode = 10053;
   d.Url = "http://тайлы.example/карта?z=5";
   d.Aux1 = -2;
-  d.InetBytes = 0x1'2345'6789ULL;           // above 2^32
+  d.InetBytes = 0x1'2345'6789ULL;  // above 2^32
   d.Aux2 = 0x7FFFFFFF;
   d.Aux3 = -0x1'0000'0001LL;
   d.CacheBytes = 0xFEDC'BA98'7654'3210ULL;  // top bit set
@@ -465,8 +515,13 @@ TEST(DecodeEvent, LowerCaseOkInAStreamIsIgnored) {
 
 TEST(DecodeEvent, StatFieldsAtTheirOffsets) {
   const TBytes payload = TBytesBuilder()
-                             .U64(0x1'0000'0000ULL).U64(1).U64(0xFFFFFFFFFFFFFFFFULL)
-                             .U64(0x7FFF'FFFF'FFFF'FFFFULL).U64(42).U64(0x0000'00AB'CDEF'0123ULL).Take();
+                             .U64(0x1'0000'0000ULL)
+                             .U64(1)
+                             .U64(0xFFFFFFFFFFFFFFFFULL)
+                             .U64(0x7FFF'FFFF'FFFF'FFFFULL)
+                             .U64(42)
+                             .U64(0x0000'00AB'CDEF'0123ULL)
+                             .Take();
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("STAT", payload), all.Targets()), TEventAction::Stat);
   EXPECT_EQ(all.Stat.CounterD1, 0x1'0000'0000LL);
@@ -479,7 +534,8 @@ TEST(DecodeEvent, StatFieldsAtTheirOffsets) {
 
 TEST(DecodeEvent, VersionTextsAreConvertedFromCp1251) {
   TAllTargets all;
-  const TBytes payload = TBytesBuilder().Text("Vantorix 2.1 " + kCyrillicCp1251).Text("\x98x").Take();
+  const TBytes payload =
+      TBytesBuilder().Text("Vantorix 2.1 " + kCyrillicCp1251).Text("\x98x").Take();
   ASSERT_EQ(DecodeEvent(EventOf("VERSION", payload), all.Targets()), TEventAction::Version);
   EXPECT_EQ(all.Version, "Vantorix 2.1 " + kCyrillicUtf8);
   EXPECT_EQ(all.Version2, "\xEF\xBF\xBDx");  // 0x98 has no character: U+FFFD
@@ -492,7 +548,8 @@ TEST(DecodeEvent, VersionTextsAreConvertedFromCp1251) {
 TEST(DecodeEvent, UrlDataFieldByField) {
   const TUrlData expected = SampleUrlData();
   const std::string wireUrl = "http://\xF2\xE0\xE9\xEB\xFB.example/\xEA\xE0\xF0\xF2\xE0?z=5";
-  const std::string wireResponse = "\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5 \xF0\xE0\xE7\xEE\xF0\xE2\xE0\xED\xEE";
+  const std::string wireResponse =
+      "\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5 \xF0\xE0\xE7\xEE\xF0\xE2\xE0\xED\xEE";
   const TBytes payload = UrlDataPayload(expected, wireUrl, wireResponse, expected.FilePath);
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", payload), all.Targets()), TEventAction::UrlData);
@@ -518,13 +575,14 @@ TEST(DecodeEvent, AByteAbove0x7FAnywhereInALongTextIsConverted) {
     for (std::size_t at = 0; at < length; ++at) {
       SCOPED_TRACE(std::to_string(length) + "/" + std::to_string(at));
       std::string wire(length, 'a'), utf8(length, 'a');
-      wire[at] = '\xC6';                   // cp1251 "Ж"
+      wire[at] = '\xC6';  // cp1251 "Ж"
       utf8.replace(at, 1, "Ж");
       std::string path(length, 'p'), pathUtf8(length, 'p');
-      path[at] = '\xFF';                   // never in UTF-8
+      path[at] = '\xFF';  // never in UTF-8
       pathUtf8.replace(at, 1, "\xEF\xBF\xBD");
       TAllTargets all;
-      ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, wire, "", path)), all.Targets()),
+      ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, wire, "", path)),
+                            all.Targets()),
                 TEventAction::UrlData);
       EXPECT_EQ(all.UrlData.Url, utf8);
       EXPECT_EQ(all.UrlData.FilePath, pathUtf8);
@@ -551,14 +609,16 @@ TEST(DecodeEvent, UrlDataWithEmptyTextsHasAux1At11AndFinishedAt51) {
 TEST(DecodeEvent, UrlDataRefillReplacesEveryText) {
   TAllTargets all;
   const TUrlData first = SampleUrlData();
-  const TBytes long1 = UrlDataPayload(first, std::string(200, 'u'), std::string(100, 'r'), std::string(80, 'f'));
+  const TBytes long1 =
+      UrlDataPayload(first, std::string(200, 'u'), std::string(100, 'r'), std::string(80, 'f'));
   ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", long1), all.Targets()), TEventAction::UrlData);
   TUrlData second;
   second.Id = 8;
   second.Url = "http://a/";
   second.FilePath = "p";
-  ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(second, "http://a/", "", "p")), all.Targets()),
-            TEventAction::UrlData);
+  ASSERT_EQ(
+      DecodeEvent(EventOf("URL_DATA", UrlDataPayload(second, "http://a/", "", "p")), all.Targets()),
+      TEventAction::UrlData);
   EXPECT_EQ(all.UrlData, second);
 }
 
@@ -569,23 +629,28 @@ TEST(DecodeEvent, FilePathInvalidUtf8BecomesReplacementCharacters) {
   };
   const std::string fffd = "\xEF\xBF\xBD";
   const TCase cases[] = {
-      {"/c/\xD1\x84.png", "/c/ф.png"},                          // valid two-byte
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                 // valid four-byte
-      {"a\xFF" "b", "a" + fffd + "b"},                          // byte never in UTF-8
-      {"\x80", fffd},                                          // lone continuation
-      {"\xC0\x80", fffd + fffd},                               // overlong zero
-      {"\xE0\x80\xAF", fffd + fffd + fffd},                    // overlong three-byte
-      {"\xED\xA0\x80", fffd + fffd + fffd},                    // surrogate
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},         // above U+10FFFF
-      {"\xE2\x82", fffd},                                      // cut at the end
-      {"\xF0\x9F\x98" "A", fffd + "A"},                        // cut before ASCII
-      {"\xCF\xF0\xE8", fffd + fffd + fffd},                    // cp1251 by mistake
+      {"/c/\xD1\x84.png", "/c/ф.png"},           // valid two-byte
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // valid four-byte
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},                               // byte never in UTF-8
+      {"\x80", fffd},                                   // lone continuation
+      {"\xC0\x80", fffd + fffd},                        // overlong zero
+      {"\xE0\x80\xAF", fffd + fffd + fffd},             // overlong three-byte
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+      {"\xE2\x82", fffd},                               // cut at the end
+      {"\xF0\x9F\x98"
+       "A",
+       fffd + "A"},                          // cut before ASCII
+      {"\xCF\xF0\xE8", fffd + fffd + fffd},  // cp1251 by mistake
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Utf8);
     TAllTargets all;
-    ASSERT_EQ(DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, "", "", c.Wire)), all.Targets()),
-              TEventAction::UrlData);
+    ASSERT_EQ(
+        DecodeEvent(EventOf("URL_DATA", UrlDataPayload(TUrlData{}, "", "", c.Wire)), all.Targets()),
+        TEventAction::UrlData);
     EXPECT_EQ(all.UrlData.FilePath, c.Utf8);
     EXPECT_EQ(TWireCodec::SanitizeUtf8(c.Wire), c.Utf8);
   }
@@ -596,7 +661,7 @@ TEST(DecodeEvent, OptionsWithEmptyPathsIs15BytesWithGuiPortAt13) {
   payload[13] = 0x01;
   payload[14] = 0x04;  // 1025
   payload[0] = 0x90;
-  payload[1] = 0x1F;   // 8080
+  payload[1] = 0x1F;  // 8080
   TAllTargets all;
   ASSERT_EQ(DecodeEvent(EventOf("OPTIONS", payload), all.Targets()), TEventAction::Options);
   EXPECT_EQ(all.Options.GuiPort, 1025);
@@ -729,7 +794,8 @@ TEST(WireCodec, KnownCharacters) {
       {"\xB9 \x88 \x99", "№ € ™"},
       {"\x80\x81\xBF", "ЂЃї"},
       {"\x98", "\xEF\xBF\xBD"},
-      {"plain ascii 0123456789 long enough for the word loop", "plain ascii 0123456789 long enough for the word loop"},
+      {"plain ascii 0123456789 long enough for the word loop",
+       "plain ascii 0123456789 long enough for the word loop"},
       {"ascii prefix longer than eight \xC6", "ascii prefix longer than eight Ж"},
   };
   const TWireCodec& codec = TWireCodec::Cp1251();

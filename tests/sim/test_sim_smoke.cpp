@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speaks to vantorix-sim over a plain socket, with frames built and read by hand, so that the
 // simulator is checked independently of the client's own wire code.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdint>
 #include <map>

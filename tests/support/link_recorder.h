@@ -15,7 +15,9 @@ class TLinkRecorder final : public ILinkCommands {
                  .arg(QString::fromStdString(name), QString::fromStdString(value));
   }
   void SetCheckOption(const std::string& name, bool flag) override {
-    Lines << QStringLiteral("SET_CHECK_OPTION %1 %2").arg(QString::fromStdString(name)).arg(flag ? 1 : 0);
+    Lines << QStringLiteral("SET_CHECK_OPTION %1 %2")
+                 .arg(QString::fromStdString(name))
+                 .arg(flag ? 1 : 0);
   }
   void RequestOptions() override { Lines << QStringLiteral("GET_OPTIONS"); }
   void ClearOptionsReceived() override { Lines << QStringLiteral("clear OptionsReceived"); }

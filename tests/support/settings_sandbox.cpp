@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_sandbox.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 TSettingsSandbox::TSettingsSandbox()
-    : FDir(std::make_unique<QTemporaryDir>()),
-      FPrevious(QDir::currentPath()),
-      FSavedConf(GUIConf) {
+    : FDir(std::make_unique<QTemporaryDir>()), FPrevious(QDir::currentPath()), FSavedConf(GUIConf) {
   GUIConf = TGUIConf();
   SetGUIConfFilePath(QStringLiteral("options/Vantoview.ini"), true);
   FEntered = FDir->isValid() && QDir::setCurrent(FDir->path());

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim_process.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtDebug>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <string>
@@ -52,9 +52,12 @@ bool TSimProcess::StartOnce() {
   ++FRuns;
   const QString logPath = FDir->filePath(QStringLiteral("sim-%1.log").arg(FRuns));
   const QString portPath = FDir->filePath(QStringLiteral("port-%1").arg(FRuns));
-  QStringList args{QStringLiteral("--port"),      QString::number(FPort),
-                   QStringLiteral("--port-file"), portPath,
-                   QStringLiteral("--log"),       logPath,
+  QStringList args{QStringLiteral("--port"),
+                   QString::number(FPort),
+                   QStringLiteral("--port-file"),
+                   portPath,
+                   QStringLiteral("--log"),
+                   logPath,
                    QStringLiteral("--exit-with-parent")};
   args += FExtraArgs;
 

@@ -4,6 +4,7 @@
 // loopback port, with its log in a temporary directory that lives as long as this object.
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -22,8 +22,9 @@ TEST(TrimText, RemovesBlanksAndControlCharactersAtBothEnds) {
       {"abc", "abc"},
       {"  a b  ", "a b"},
       {"\t\r\n x \x01\x1f", "x"},
-      {QString::fromUtf16(u"\u00a0x\u00a0"), QString::fromUtf16(u"\u00a0x\u00a0")},  // no-break space is no blank
-      {QString::fromUtf16(u"\x7fx"), QString::fromUtf16(u"\x7fx")},                // DEL is above the blank
+      {QString::fromUtf16(u"\u00a0x\u00a0"),
+       QString::fromUtf16(u"\u00a0x\u00a0")},                        // no-break space is no blank
+      {QString::fromUtf16(u"\x7fx"), QString::fromUtf16(u"\x7fx")},  // DEL is above the blank
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(TrimText(in), out) << in.toStdString();
 }
@@ -78,7 +79,7 @@ TEST(TextToInt, FollowsTheProgramWideRules) {
       {"2147483648", std::nullopt},
       {"-2147483649", std::nullopt},
       {"99999999999999999999", std::nullopt},
-      {"$80000000", std::nullopt},   // no wrap-round to a negative number
+      {"$80000000", std::nullopt},  // no wrap-round to a negative number
       {"$FFFFFFFF", std::nullopt},
       {"$100000000", std::nullopt},
       {"-$80000001", std::nullopt},
@@ -91,7 +92,7 @@ TEST(TextToInt, FollowsTheProgramWideRules) {
 TEST(TextToInt, RejectsDigitsOutsideAscii) {
   EXPECT_EQ(TextToInt(QString::fromUtf16(u"\u0661\u0662")), std::nullopt);  // Arabic-Indic 1 2
   EXPECT_EQ(TextToInt(QString::fromUtf16(u"\uff11")), std::nullopt);        // full-width 1
-  EXPECT_EQ(TextToInt(QString::fromUtf16(u"\u00a012")), std::nullopt);       // no-break space in front
+  EXPECT_EQ(TextToInt(QString::fromUtf16(u"\u00a012")), std::nullopt);  // no-break space in front
 }
 
 TEST(TextToInt, DefaultIsUsedOnlyWhenConversionFails) {
@@ -152,15 +153,14 @@ TEST(FormatByteCount, EnglishSeparators) {
 }
 
 TEST(FormatByteCount, GermanSeparators) {
-  ExpectByteCounts(QLocale(QLocale::German, QLocale::Germany),
-                   {
-                       {0, "0 b"},
-                       {1023, "1.023 b"},
-                       {1536, "1,50 Kb"},
-                       {kMb - 1, "1.024,00 Kb"},
-                       {5 * kGb, "5,00 Gb"},
-                       {-1234567, "-1.234.570 b"},
-                   });
+  ExpectByteCounts(QLocale(QLocale::German, QLocale::Germany), {
+                                                                   {0, "0 b"},
+                                                                   {1023, "1.023 b"},
+                                                                   {1536, "1,50 Kb"},
+                                                                   {kMb - 1, "1.024,00 Kb"},
+                                                                   {5 * kGb, "5,00 Gb"},
+                                                                   {-1234567, "-1.234.570 b"},
+                                                               });
 }
 
 TEST(FormatByteCount, GroupsEvenWhereTheLocaleOmitsSeparatorsByDefault) {
@@ -176,10 +176,11 @@ class CheckTest : public ::testing::Test {
   void TearDown() override { SetUtilsTranslator(nullptr); }
 
   // Runs one check and verifies that a message box appears exactly for a rejection.
-  void Expect(bool (*check)(const QString&, const QString&), const QString& field, const QString& text,
-              bool accepted, const QString& message) {
+  void Expect(bool (*check)(const QString&, const QString&), const QString& field,
+              const QString& text, bool accepted, const QString& message) {
     FBoxes.Shown.clear();
-    const std::string shownText = '"' + text.left(60).toStdString() + "\" (" + std::to_string(text.size()) + ")";
+    const std::string shownText =
+        '"' + text.left(60).toStdString() + "\" (" + std::to_string(text.size()) + ")";
     EXPECT_EQ(check(field, text), accepted) << shownText;
     if (accepted) {
       EXPECT_TRUE(FBoxes.Shown.empty()) << shownText;
@@ -203,10 +204,11 @@ TEST_F(CheckTest, Port) {
   const QString field = "Vantorix GUI Port:";
   const QString message = "Incorrect Port number value for \"Vantorix GUI Port:\".";
   const std::vector<TAcceptCase> cases = {
-      {"1024", false}, {"1025", true},  {"65535", true},   {"65536", false}, {"99999", false},
-      {" 8080 ", true}, {"\t8080\r\n", true}, {"", false},  {"     ", false},  {"80 80", false},
-      {"0", false},     {"-1", false},   {"-64511", false}, {"$401", true},   {"$400", false},
-      {"0xFFFF", true}, {"8080a", false}, {"4294967295", false},
+      {"1024", false},   {"1025", true},        {"65535", true},      {"65536", false},
+      {"99999", false},  {" 8080 ", true},      {"\t8080\r\n", true}, {"", false},
+      {"     ", false},  {"80 80", false},      {"0", false},         {"-1", false},
+      {"-64511", false}, {"$401", true},        {"$400", false},      {"0xFFFF", true},
+      {"8080a", false},  {"4294967295", false},
   };
   for (const auto& c : cases) Expect(CheckPort, field, c.Text, c.Accepted, message);
 }
@@ -215,27 +217,17 @@ TEST_F(CheckTest, IP) {
   const QString field = "Server address:";
   const QString message = "Incorrect IP adress value for \"Server address:\".";
   const std::vector<TAcceptCase> cases = {
-      {"127.0.0.1", true},
-      {"  127.0.0.1  ", true},
-      {"0.0.0.0", true},
-      {"255.255.255.255", true},
-      {"256.1.1.1", false},
-      {"1.2.3", false},
-      {"1.2.3.4.5", false},
-      {"1.2.3.a", false},
-      {"-1.2.3.4", false},
-      {"1..2.3.4", true},
-      {".1.2.3.4.", true},
-      {"1. 2.3.4", true},   // blank just after a dot
-      {"1 .2.3.4", false},  // blank just before a dot
-      {"\"1.2.3.4\"", false},
-      {"'1.2.3.4'", false},
-      {"1.2.3.4'", false},
-      {"", false},
-      {"   ", false},
-      {"....", false},
-      {"$7F.0.0.1", true},
-      {"1.2.3.4 5", false},
+      {"127.0.0.1", true},    {"  127.0.0.1  ", true},
+      {"0.0.0.0", true},      {"255.255.255.255", true},
+      {"256.1.1.1", false},   {"1.2.3", false},
+      {"1.2.3.4.5", false},   {"1.2.3.a", false},
+      {"-1.2.3.4", false},    {"1..2.3.4", true},
+      {".1.2.3.4.", true},    {"1. 2.3.4", true},  // blank just after a dot
+      {"1 .2.3.4", false},                         // blank just before a dot
+      {"\"1.2.3.4\"", false}, {"'1.2.3.4'", false},
+      {"1.2.3.4'", false},    {"", false},
+      {"   ", false},         {"....", false},
+      {"$7F.0.0.1", true},    {"1.2.3.4 5", false},
       {"localhost", false},
   };
   for (const auto& c : cases) Expect(CheckIP, field, c.Text, c.Accepted, message);
@@ -261,16 +253,16 @@ TEST_F(CheckTest, Path) {
       {"  /tmp/cache  ", true},  // trimmed
       {"", true},                // nothing the file system refuses
       {"/", true},
-      {"cache?*:<>|", true},     // all fine on Linux
+      {"cache?*:<>|", true},  // all fine on Linux
       {"C:\\cache\\tiles", true},
       {"/tmp/" + longest, true},
       {"/tmp/" + tooLong, false},
-      {tooLong + "/tmp", false},  // wherever it stands
+      {tooLong + "/tmp", false},          // wherever it stands
       {"C:\\" + tooLong + "\\x", false},  // backslash separates too
       {"/tmp/" + tooLongInBytes, false},
       {withNul, false},
       {nearMax, true},
-      {nearMax + "b", false},  // PATH_MAX bytes with the terminating NUL
+      {nearMax + "b", false},                     // PATH_MAX bytes with the terminating NUL
       {QString("/tmp/") + QChar(0xD800), false},  // lone surrogate
   };
   for (const auto& c : cases) Expect(CheckPath, field, c.Text, c.Accepted, message);
@@ -291,7 +283,8 @@ TEST_F(CheckTest, PathThatTheWireCannotCarry) {
       {"  /tmp/cache\t", true},
   };
   for (const auto& c : cases) Expect(CheckPath, field, c.Text, c.Accepted, message);
-  for (const auto& c : cases) EXPECT_EQ(CanTravelOnWire(c.Text), c.Accepted) << c.Text.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(CanTravelOnWire(c.Text), c.Accepted) << c.Text.toStdString();
 }
 
 TEST(IsValidPath, DoesNotTrim) {
@@ -301,7 +294,8 @@ TEST(IsValidPath, DoesNotTrim) {
 }
 
 TEST_F(CheckTest, FieldNameGoesInUnchanged) {
-  Expect(CheckPort, "  50% done %s:", "1", false, "Incorrect Port number value for \"  50% done %s:\".");
+  Expect(CheckPort, "  50% done %s:", "1", false,
+         "Incorrect Port number value for \"  50% done %s:\".");
 }
 
 TEST_F(CheckTest, MessagesAndTitleGoThroughTheInstalledTranslator) {

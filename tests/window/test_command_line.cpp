@@ -20,8 +20,8 @@ TEST(CommandLine, OptionsForThisRun) {
   EXPECT_EQ(plain.Action, TCommandLine::TAction::Run);
   EXPECT_FALSE(plain.ServerAddr || plain.ServerPort);
 
-  const TCommandLine all = Parse({"--server", "10.0.0.2:4000", "--settings", "/tmp/x/v.ini",
-                                  "--lang", "RU"});
+  const TCommandLine all =
+      Parse({"--server", "10.0.0.2:4000", "--settings", "/tmp/x/v.ini", "--lang", "RU"});
   EXPECT_EQ(all.Action, TCommandLine::TAction::Run);
   EXPECT_EQ(all.ServerAddr, QStringLiteral("10.0.0.2"));
   EXPECT_EQ(all.ServerPort, 4000);
@@ -55,12 +55,12 @@ TEST(CommandLine, WrongValuesNameTheirOption) {
   } cases[] = {
       {{"--server", "localhost"}, "--server"},
       {{"--server", "10.0.0.300"}, "--server"},
-      {{"--server", "10.0.0.2:80"}, "--server"},     // ports below 1025 are refused, as on the page
+      {{"--server", "10.0.0.2:80"}, "--server"},  // ports below 1025 are refused, as on the page
       {{"--server", "10.0.0.2:70000"}, "--server"},
       {{"--server", "10.0.0.2:x"}, "--server"},
       {{"--lang", "de"}, "--lang"},
-      {{"--settings", "/tmp"}, "--settings"},        // a folder
-      {{"--settings"}, "settings"},                  // no value
+      {{"--settings", "/tmp"}, "--settings"},  // a folder
+      {{"--settings"}, "settings"},            // no value
       {{"--frobnicate"}, "frobnicate"},
       {{"stray"}, "stray"},
   };

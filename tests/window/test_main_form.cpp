@@ -5,11 +5,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QToolButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -19,12 +19,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
-#include <QAction>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -39,9 +39,9 @@
 #include "server_link/soc_thread.h"
 #include "settings_sandbox.h"
 #include "sim_process.h"
-#include "wait_until.h"
 #include "traffic/host_table_model.h"
 #include "traffic/traffic_page.h"
+#include "wait_until.h"
 #include "window/main_form.h"
 #include "window/message_dialog.h"
 
@@ -121,10 +121,10 @@ TEST_F(MainFormTest, StartAndCloseWritesEverySettingBack) {
   QFile file(GUIConfFilePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
-  for (const char* key : {"ServerAddr=127.0.0.1", "GUIPort=1", "Top=", "Left=", "Width=900",
-                          "Height=650", "Maximized=0", "OnTop=0", "ShowUrlHint=1",
-                          "ShowFileNameHint=1", "ReqBufLen=5000", "Column1=38", "Column8=",
-                          "lang=ru"})
+  for (const char* key :
+       {"ServerAddr=127.0.0.1", "GUIPort=1", "Top=", "Left=", "Width=900", "Height=650",
+        "Maximized=0", "OnTop=0", "ShowUrlHint=1", "ShowFileNameHint=1", "ReqBufLen=5000",
+        "Column1=38", "Column8=", "lang=ru"})
     EXPECT_TRUE(text.contains(QLatin1String(key))) << key << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QLatin1String("Column9")));
 }
@@ -172,7 +172,8 @@ TEST_F(MainFormTest, StoredGeometryIsFittedToTheScreen) {
   GUIConf.Top = -8000;
   Form().show();
   EXPECT_EQ(Form().size(), QSize(900, 700));
-  EXPECT_TRUE(screen.intersects(Form().frameGeometry())) << Form().pos().x() << "," << Form().pos().y();
+  EXPECT_TRUE(screen.intersects(Form().frameGeometry()))
+      << Form().pos().x() << "," << Form().pos().y();
 }
 
 // The lines of the window that connect its parts, each through the real window.
@@ -268,8 +269,8 @@ std::vector<QWidget*> TabStops(QWidget* page) {
         w->focusProxy() != nullptr)
       continue;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      const bool exclusive = button->autoExclusive() ||
-                             (button->group() != nullptr && button->group()->exclusive());
+      const bool exclusive =
+          button->autoExclusive() || (button->group() != nullptr && button->group()->exclusive());
       if (exclusive && !button->isChecked()) continue;
     }
     stops.push_back(w);
@@ -308,9 +309,9 @@ TEST_F(MainFormTest, EveryControlIsReachedByTabAndNamed) {
     }
     ASSERT_EQ(QApplication::focusWidget(), visited.front()) << "Tab never came round";
     for (QWidget* stop : stops) {
-      const std::string name =
-          page->objectName().toStdString() + "/" + stop->objectName().toStdString() + " (" +
-          stop->metaObject()->className() + ")";
+      const std::string name = page->objectName().toStdString() + "/" +
+                               stop->objectName().toStdString() + " (" +
+                               stop->metaObject()->className() + ")";
       EXPECT_EQ(std::count(visited.begin(), visited.end(), stop), 1) << name;
       EXPECT_TRUE(IsNamed(stop, &Form())) << name;
     }
@@ -346,8 +347,8 @@ TEST_F(MainFormTest, KeepsUpWithAFlood) {
   GUIConf.GUIPort = sim.Port();
   Form().show();
   // Every event: the flood's starts and finishes.
-  EXPECT_TRUE(WaitUntil([&] { return Form().LinkThread->Counters().EventsReceived >= 60000; },
-                        60000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Form().LinkThread->Counters().EventsReceived >= 60000; }, 60000));
   EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), GUIConf.ReqBufLen - 1);
   EXPECT_TRUE(WaitUntil([&] { return Panel(0).startsWith("D: "); }));
   EXPECT_TRUE(Form().windowTitle().startsWith("Vantorix "));

@@ -92,9 +92,8 @@ TEST(ProgramInstances, ASecondLaunchForTheSameSettingsHandsOverAndEnds) {
   ASSERT_TRUE(WaitUntil([&] { return Listening(settings); }, 20000));
 
   // The same file, spelt another way: handed over.
-  const TRun second =
-      RunToEnd(Program(), {"--settings", dir.path() + "/./one.ini"},
-               QProcessEnvironment::systemEnvironment(), dir.path());
+  const TRun second = RunToEnd(Program(), {"--settings", dir.path() + "/./one.ini"},
+                               QProcessEnvironment::systemEnvironment(), dir.path());
   EXPECT_EQ(second.ExitCode, 0) << second.Err.toStdString();
   EXPECT_EQ(first.state(), QProcess::Running);
 

@@ -26,7 +26,8 @@ TEST_P(ProgramEnd, SignalTakesTheOrderlyWayAndKeepsUnknownKeys) {
   {
     QFile file(dir.filePath("options/Vantoview.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[gui]\r\nGUIPort=1\r\nlang=en\r\nMine=kept\r\n[window]\r\nWidth=850\r\nHeight=600\r\n");
+    file.write(
+        "[gui]\r\nGUIPort=1\r\nlang=en\r\nMine=kept\r\n[window]\r\nWidth=850\r\nHeight=600\r\n");
   }
   QProcess app;
   app.setWorkingDirectory(dir.path());
@@ -41,8 +42,9 @@ TEST_P(ProgramEnd, SignalTakesTheOrderlyWayAndKeepsUnknownKeys) {
   EXPECT_EQ(app.exitCode(), 0);
 
   const QString text = ReadSettings(dir.path());
-  for (const char* key : {"Mine=kept", "Width=850", "Height=600", "GUIPort=1", "ServerAddr=127.0.0.1",
-                          "ReqBufLen=5000", "Column8=", "lang=en", "Maximized=0", "OnTop=0"})
+  for (const char* key :
+       {"Mine=kept", "Width=850", "Height=600", "GUIPort=1", "ServerAddr=127.0.0.1",
+        "ReqBufLen=5000", "Column8=", "lang=en", "Maximized=0", "OnTop=0"})
     EXPECT_TRUE(text.contains(QLatin1String(key))) << key << "\n" << text.toStdString();
 }
 

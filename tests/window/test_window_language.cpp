@@ -20,16 +20,15 @@
 #include <memory>
 #include <string>
 
-#include "window/main_form.h"
+#include "config/config.h"
+#include "localization/global_language_manager.h"
+#include "localization/gnugettext.h"
+#include "message_box_capture.h"
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "options/options_page.h"
-#include "config/config.h"
-#include "localization/gnugettext.h"
-#include "localization/global_language_manager.h"
-#include "message_box_capture.h"
-#include "options/options_page.h"
 #include "settings_sandbox.h"
+#include "window/main_form.h"
 
 namespace {
 
@@ -45,8 +44,7 @@ struct TWindowText {
 const TWindowText kTexts[] = {
     {"first tab", [](TForm1& f) { return f.PageControl1->tabText(0); }, "Monitor", "Монитор"},
     {"second tab", [](TForm1& f) { return f.PageControl1->tabText(1); }, "Options", "Настройки"},
-    {"chooser label", [](TForm1& f) { return f.tsMonitor->lblLang->text(); }, "Language:",
-     "Язык:"},
+    {"chooser label", [](TForm1& f) { return f.tsMonitor->lblLang->text(); }, "Language:", "Язык:"},
     {"clear button name", [](TForm1& f) { return f.tsMonitor->sbURLClear->accessibleName(); },
      "Clear list", "Очистить список"},
     {"clear button hint", [](TForm1& f) { return f.tsMonitor->sbURLClear->toolTip(); },

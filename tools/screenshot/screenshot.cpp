@@ -13,11 +13,11 @@
 
 #include <cstdio>
 
-#include "window/main_form.h"
 #include "config/config.h"
-#include "server_link/soc_thread.h"
-#include "localization/global_language_manager.h"
 #include "framework/synchronizer.h"
+#include "localization/global_language_manager.h"
+#include "server_link/soc_thread.h"
+#include "window/main_form.h"
 
 namespace {
 

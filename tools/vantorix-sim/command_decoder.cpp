@@ -155,17 +155,14 @@ CommandDecoder::Status CommandDecoder::ParsePayload(const std::string& name,
 
 std::string LogLine(const Command& c) {
   switch (c.kind) {
-    case Command::Kind::KeepAlive:
-      return "KEEPALIVE";
-    case Command::Kind::Plain:
-      return c.name;
+    case Command::Kind::KeepAlive: return "KEEPALIVE";
+    case Command::Kind::Plain: return c.name;
     case Command::Kind::TextOption:
       return c.name + " " + EscapeName(c.option) + " \"" + EscapeValue(Cp1251ToUtf8(c.value)) +
              "\"";
     case Command::Kind::CheckOption:
       return c.name + " " + EscapeName(c.option) + " " + std::to_string(c.flag);
-    case Command::Kind::Unknown:
-      return "UNKNOWN " + c.name + " -1";
+    case Command::Kind::Unknown: return "UNKNOWN " + c.name + " -1";
   }
   return {};
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantorix-sim: a stand-in for the Vantorix server's GUI port, for the demo, tests and
 // benchmarks. See --help.
-#include <sys/prctl.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>

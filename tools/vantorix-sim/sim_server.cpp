@@ -201,16 +201,10 @@ void SimServer::Handle(const Command& c, Clock::time_point now) {
   log_.Line(LogLine(c));
   switch (c.kind) {
     case Command::Kind::KeepAlive:
-    case Command::Kind::Unknown:
-      return;
-    case Command::Kind::TextOption:
-      ApplyTextOption(settings_, c.option, c.value);
-      return;
-    case Command::Kind::CheckOption:
-      ApplyCheckOption(settings_, c.option, c.flag);
-      return;
-    case Command::Kind::Plain:
-      break;
+    case Command::Kind::Unknown: return;
+    case Command::Kind::TextOption: ApplyTextOption(settings_, c.option, c.value); return;
+    case Command::Kind::CheckOption: ApplyCheckOption(settings_, c.option, c.flag); return;
+    case Command::Kind::Plain: break;
   }
   if (c.name == "GET_STAT") {
     QueueAnswer("STAT", StatPayload(traffic_.Counters()));

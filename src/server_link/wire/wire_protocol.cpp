@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wire_protocol.h"
 
-#include "wire_text_scan.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
+
+#include "wire_text_scan.h"
 
 namespace {
 
