@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
     ResetPeak();
     QElapsedTimer timer;
     timer.start();
-    std::vector<TExportRow> snapshot = model.ExportRows();
+    std::vector<TExportRow> snapshot = ExportSnapshot(model.ShownRows());
     const double snapshotS = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     const TExportResult result = TExportJob::Write(snapshot, path, format);
     const double totalS = static_cast<double>(timer.nsecsElapsed()) * 1e-9;

@@ -9,23 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "request_details.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-// Everything the pane shows of one request, already as texts and numbers.
-struct TRequestDetails {
-  qint64 Number = 0;  // the running number of the row
-  QString Time;       // "HH:mm:ss"
-  QString Url;        // shown whole, wrapped, however long
-  QString State;      // already translated
-  bool Finished = false;
-  int HttpCode = 0;
-  QString Response;
-  quint32 SocketError = 0;  // 0: none
-  quint64 TotalBytes = 0, InetBytes = 0, CacheBytes = 0;
-  QString FilePath;  // the cache file; may be empty
-};
 
 class TDetailsPane : public QWidget {
   Q_OBJECT
@@ -36,11 +24,6 @@ class TDetailsPane : public QWidget {
   // A tiny tile is enlarged to be seen, but not into a blur of squares.
   static constexpr int kMaxUpscale = 4;
   static constexpr int kMinWidth = 200;
-
-  // Shows a folder in the desktop's file manager. Tests install one that records the folder;
-  // an empty function restores the desktop's.
-  using TFolderOpener = std::function<void(const QString& folder)>;
-  static void SetFolderOpener(TFolderOpener opener);
 
   explicit TDetailsPane(QWidget* parent = nullptr);
   ~TDetailsPane() override;

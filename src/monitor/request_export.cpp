@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "request_export.h"
 
+#include <unordered_map>
+
 namespace {
 
 // How many rows between two reports of progress (and looks at the cancel flag).
@@ -159,4 +161,34 @@ QString CurlCommand(const QString& url) {
   QString quoted = url;
   quoted.replace(u'\'', QStringLiteral("'\\''"));
   return QStringLiteral("curl -o /dev/null '") + quoted + u'\'';
+}
+
+std::vector<TExportRow> ExportSnapshot(const std::vector<const TUrlRow*>& shown) {
+  std::vector<TExportRow> rows;
+  rows.reserve(shown.size());
+  // Asking the time zone about every row's local time costs a system call or more each; the
+  // offset changes at most on a quarter hour, so it is asked once per quarter hour seen.
+  std::unordered_map<std::int64_t, int> offsets;
+  for (const TUrlRow* r : shown) {
+    TExportRow row;
+    row.Number = r->Number;
+    const QDate day = QDate::fromJulianDay(r->Day);
+    const QTime time = QTime(0, 0).addSecs(r->TimeSecs);
+    const std::int64_t quarter = std::int64_t{r->Day} * 96 + r->TimeSecs / 900;
+    auto found = offsets.find(quarter);
+    if (found == offsets.end())
+      found = offsets.emplace(quarter, QDateTime(day, time).offsetFromUtc()).first;
+    row.Started = QDateTime(day, time, Qt::OffsetFromUTC, found->second);
+    row.Url = r->Url;
+    row.Finished = r->Info.Finished;
+    row.IsError = r->Info.IsError;
+    row.HttpCode = r->HttpCode;
+    row.Response = r->Response;
+    row.SocketError = r->ErrorCode;
+    row.InetBytes = r->InetBytes;
+    row.CacheBytes = r->CacheBytes;
+    row.FilePath = r->Info.FilePath;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the monitor list hands on: its rows as CSV (RFC 4180) or as an HTTP archive (HAR 1.2),
-// one request as a cURL command line, one row as tab-separated text. No widgets here.
+// What the monitor list hands on: a snapshot of its rows, written as CSV (RFC 4180) or as an
+// HTTP archive (HAR 1.2), and one request as a cURL command line. No widgets here.
 #include <QDateTime>
 #include <QIODevice>
 #include <QString>
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "url_rows.h"
 
 // One request as the list holds it, taken out of the list so that writing needs no lock.
 struct TExportRow {
@@ -25,6 +27,9 @@ struct TExportRow {
   std::uint64_t CacheBytes = 0;
   QString FilePath;
 };
+
+// The rows as the export writes them: a copy that the list's later changes do not touch.
+std::vector<TExportRow> ExportSnapshot(const std::vector<const TUrlRow*>& rows);
 
 enum class TExportFormat { Csv, Har };
 

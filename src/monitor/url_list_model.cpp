@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "localization/gnugettext.h"
 
@@ -36,12 +35,9 @@ TUrlListModel::TUrlListModel(QObject* parent)
     : QAbstractTableModel(parent),
       FColors(MakeRowColorTable(WindowColor())),
       FClock([] { return QDateTime::currentDateTime(); }) {
-  TUrlRow blank;
-  blank.Seq = FNextSeq++;
-  FRows.push_back(blank);
-  FPublishedFirst = blank.Seq;
-  FPublishedCount = 1;
-  FPublishedEnd = FNextSeq;
+  FPublishedFirst = FRows.FirstSeq();
+  FPublishedCount = FRows.Size();
+  FPublishedEnd = FRows.EndSeq();
   SetUrlGridTitles();
 }
 
@@ -55,7 +51,7 @@ void TUrlListModel::SetUrlGridTitles() {
   FDownloadingText = Translate("Downloading...");
   FReadyText = Translate("Ready");
   FErrorText = Translate("Error");
-  FCutMark = QStringLiteral(" \u2026 ") + Translate("[cut: %1 bytes]");
+  FRows.SetCutMark(QStringLiteral(" \u2026 ") + Translate("[cut: %1 bytes]"));
   FTimeSeparator = TimeSeparator(QLocale());
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
@@ -64,139 +60,15 @@ void TUrlListModel::SetClock(std::function<QTime()> clock) {
   FClock = [clock = std::move(clock)] { return QDateTime(QDate::currentDate(), clock()); };
 }
 
-// ------------------------------------------------------------------ the rules, on the deque
+// ------------------------------------------------------------------ changes of the rows
 
-TUrlListModel::TUrlRow TUrlListModel::StartedRow(const TUrlData& data, const QDateTime& now) {
-  TUrlRow row;
-  row.HasInfo = true;
-  row.Info.Id = data.Id;
-  row.Number = FUrlRowCounter;
-  const QTime time = now.time();
-  row.TimeSecs = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
-  row.Day = static_cast<std::int32_t>(now.date().toJulianDay());
-  row.Url = KeptText(data.Url, FCutMark);
-  return row;
+TUrlListModel::TChosen TUrlListModel::Choose(int selected) const {
+  const TUrlRow* chosen = PublishedRow(selected);
+  return {chosen != nullptr ? chosen->Seq : kNoRow, selected >= 0 && selected == LastRow()};
 }
 
-void TUrlListModel::ApplyFinished(TUrlRow& row, const TUrlData& data) {
-  TUrlRow finished = row;
-  finished.Info.IsError = IsError(data);
-  finished.Info.Finished = true;
-  finished.Info.FromInet = data.InetBytes != 0;
-  finished.Info.FromCache = data.CacheBytes != 0;
-  finished.Info.FilePath = KeptText(data.FilePath, FCutMark);
-  finished.InetBytes = data.InetBytes;
-  finished.CacheBytes = data.CacheBytes;
-  finished.HttpCode = data.HttpCode;
-  finished.ErrorCode = data.ErrorCode;
-  finished.Response = ResponseText(data, FCutMark);
-  ReplaceRow(row, std::move(finished));
-}
-
-std::size_t TUrlListModel::TextBytes(const TUrlRow& row) {
-  return sizeof(QChar) *
-         static_cast<std::size_t>(row.Url.size() + row.Response.size() + row.Info.FilePath.size());
-}
-
-void TUrlListModel::ReplaceRow(TUrlRow& row, TUrlRow with) {
-  with.Seq = row.Seq;
-  with.Version = row.Version + 1;
-  FTextBytes -= TextBytes(row);
-  FTextBytes += TextBytes(with);
-  Forget(row);
-  row = std::move(with);
-  Remember(row);
-  Touch(row);
-}
-
-void TUrlListModel::Remember(const TUrlRow& row) {
-  if (row.HasInfo) FNewestById[row.Info.Id] = row.Seq;
-}
-
-void TUrlListModel::Forget(const TUrlRow& row) {
-  if (!row.HasInfo) return;
-  const auto found = FNewestById.find(row.Info.Id);
-  if (found != FNewestById.end() && found->second == row.Seq) FNewestById.erase(found);
-}
-
-void TUrlListModel::Touch(const TUrlRow& row) {
-  FChangedLow = std::min(FChangedLow, row.Seq);
-  FChangedHigh = std::max(FChangedHigh, row.Seq);
-  if (FFilter.IsActive() && row.Seq < FPublishedEnd) FChanged.push_back(row.Seq);
-}
-
-void TUrlListModel::DropOldest(int count) {
-  for (int i = 0; i < count; ++i) {
-    FTextBytes -= TextBytes(FRows[i]);
-    Forget(FRows[i]);
-    if (FRows[i].HasInfo) ++FPushedOut;
-  }
-  FRows.erase(FRows.begin(), FRows.begin() + count);
-}
-
-int TUrlListModel::SelectionAfterRemoval(int selected, int rowCount) {
-  if (selected < 0) return kKeepSelection;
-  return selected < rowCount ? selected : rowCount - 1;
-}
-
-void TUrlListModel::TrimToTextBudget(TSelection& sel) {
-  if (FTextBytes <= FMaxTextBytes) return;
-  std::size_t bytes = FTextBytes;
-  int drop = 0;
-  const int rows = static_cast<int>(FRows.size());
-  while (bytes > FMaxTextBytes && drop < rows - 1) bytes -= TextBytes(FRows[drop++]);
-  if (drop == 0) return;
-  DropOldest(drop);
-  sel.Select(SelectionAfterRemoval(sel.Current, static_cast<int>(FRows.size())));
-}
-
-void TUrlListModel::ApplyEvent(const TUrlData& data, const QDateTime& now, int reqBufLen,
-                               TSelection& sel) {
-  const auto rows = [this] { return static_cast<int>(FRows.size()); };
-  const bool followLast = sel.Current == rows() - 1;
-
-  if (!data.Finished && !FUrlFirstRowFree) {
-    ++FUrlRowCounter;
-    TUrlRow row = StartedRow(data, now);
-    row.Seq = FNextSeq++;
-    FTextBytes += TextBytes(row);
-    Remember(row);
-    if (rows() + 1 >= reqBufLen) {
-      // At the bound the oldest row goes and the new one comes: every row shows the request
-      // after it, the row count stays, and so does the selected index.
-      DropOldest(1);
-      FRows.push_back(std::move(row));
-      sel.Select(followLast ? rows() - 1 : SelectionAfterRemoval(sel.Current, rows()));
-    } else {
-      FRows.push_back(std::move(row));
-      if (followLast) sel.Select(rows() - 1);
-    }
-    TrimToTextBudget(sel);
-    FUrlFirstRowFree = false;
-    return;
-  }
-
-  if (!data.Finished) {
-    ReplaceRow(FRows.back(), StartedRow(data, now));
-    if (followLast) sel.Select(rows() - 1);
-  } else {
-    // The newest row of the request, as a walk up from the bottom would find it.
-    const auto found = FNewestById.find(data.Id);
-    if (found == FNewestById.end()) return;
-    ApplyFinished(FRows[static_cast<std::size_t>(found->second - FirstSeq())], data);
-  }
-  if (rows() >= reqBufLen) {
-    // DeleteGridRow of the oldest row: the last one left is blanked instead.
-    if (rows() > 1) {
-      DropOldest(1);
-    } else {
-      if (FRows[0].HasInfo) ++FPushedOut;
-      ReplaceRow(FRows[0], TUrlRow());
-    }
-    sel.Select(SelectionAfterRemoval(sel.Current, rows()));
-  }
-  TrimToTextBudget(sel);
-  FUrlFirstRowFree = false;
+int TUrlListModel::PublishChange(const TUrlSelection& sel, const TChosen& chosen, bool followLast) {
+  return FFilter.IsActive() ? PublishFiltered(chosen.Seq, followLast) : Publish(sel);
 }
 
 int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufLen) {
@@ -205,103 +77,44 @@ int TUrlListModel::HandleUrlData(const TUrlData& data, int selected, int reqBufL
 
 int TUrlListModel::HandleUrlDataBatch(const TUrlData* events, std::size_t count, int selected,
                                       int reqBufLen) {
+  // Set while a clear runs: only a handler re-entered from the clear's own notifications sees it.
   if (FUrlClearing || count == 0) return kKeepSelection;
   std::lock_guard<std::mutex> lock(FUrlGridLock);
   const QDateTime now = FClock();  // once for the whole hand-off
-  if (!FFilter.IsActive()) {
-    TSelection sel;
-    sel.Current = selected;
-    for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], now, reqBufLen, sel);
-    return Publish(sel);
-  }
-  const TUrlRow* chosen = PublishedRow(selected);
-  // A view with no request selected follows what comes, as the blank first row does without a
-  // filter.
-  const bool followLast = chosen == nullptr || selected == LastRow();
-  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;  // before it moves
-  TSelection unused;
-  for (std::size_t i = 0; i < count; ++i) ApplyEvent(events[i], now, reqBufLen, unused);
-  return PublishFiltered(chosenSeq, followLast);
+  const TChosen chosen = Choose(selected);
+  // Under a filter, a view with no request selected follows what comes, as the blank first row
+  // does without one.
+  const bool followLast = chosen.Seq == kNoRow || chosen.IsLast;
+  TUrlSelection sel;
+  sel.Current = FFilter.IsActive() ? kKeepSelection : selected;  // the rows' numbering only
+  for (std::size_t i = 0; i < count; ++i) FRows.Apply(events[i], now, reqBufLen, sel);
+  return PublishChange(sel, chosen, followLast);
 }
 
-int TUrlListModel::DeleteGridRow(int row, int selected) {
-  const TUrlRow* target = PublishedRow(row);
-  if (target == nullptr) return kKeepSelection;
-  const std::uint64_t chosen = PublishedRow(selected) ? PublishedRow(selected)->Seq : kNoRow;
-  const bool followLast = selected >= 0 && selected == LastRow();
-  const auto at = static_cast<int>(target->Seq - FirstSeq());
-  TSelection sel;
+int TUrlListModel::DeleteOldestRow(int selected) {
+  const TChosen chosen = Choose(selected);
+  TUrlSelection sel;
   sel.Current = selected;
-  if (FRows.size() > 1 && at == 0) {
-    DropOldest(1);
-  } else if (FRows.size() > 1) {
-    // Only tests take a row out of the middle: the view is told afresh.
-    beginResetModel();
-    FTextBytes -= TextBytes(FRows[at]);
-    FRows.erase(FRows.begin() + at);
-    FNewestById.clear();  // an older row of the same request may be the newest now
-    for (const TUrlRow& r : FRows) Remember(r);
-    FChanged.clear();
-    FChangedLow = UINT64_MAX;
-    FChangedHigh = 0;
-    if (FFilter.IsActive()) {
-      RebuildShown();
-    } else {
-      FPublishedFirst = FirstSeq();
-      FPublishedCount = FRows.size();
-    }
-    FPublishedEnd = EndSeq();
-    endResetModel();
-    return SelectionAfterRemoval(selected, DataRowCount());
-  } else {
-    ReplaceRow(FRows[0], TUrlRow());
-  }
-  if (FFilter.IsActive()) return PublishFiltered(chosen, followLast);
-  sel.Select(SelectionAfterRemoval(selected, static_cast<int>(FRows.size())));
-  return Publish(sel);
-}
-
-int TUrlListModel::ClearGrid() {
-  // Same end as deleting the first data row until one is left and blanking that one, in one step.
-  if (FRows.size() > 1) {
-    for (std::size_t i = 0; i + 1 < FRows.size(); ++i) {
-      FTextBytes -= TextBytes(FRows[i]);
-      Forget(FRows[i]);
-    }
-    FRows.erase(FRows.begin(), FRows.end() - 1);
-  }
-  ReplaceRow(FRows.front(), TUrlRow());
-  TSelection sel;
-  sel.Select(0);
-  if (FFilter.IsActive()) {
-    PublishFiltered(kNoRow, false);
-    return 0;
-  }
-  return Publish(sel);
+  FRows.DeleteOldest(sel);
+  return PublishChange(sel, chosen, chosen.IsLast);
 }
 
 int TUrlListModel::ClearList() {
   FUrlClearing = true;
-  const int select = ClearGrid();
-  FUrlFirstRowFree = true;
-  FPushedOut = 0;
+  FRows.Clear();
+  TUrlSelection sel;
+  sel.Select(0);
+  PublishChange(sel, {kNoRow, false}, false);
   FUrlClearing = false;
-  return select;
+  return 0;
 }
 
 int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
-  const int keep = std::max(reqBufLen - 1, 1);
-  const int drop = static_cast<int>(FRows.size()) - keep;
-  if (drop <= 0) return kKeepSelection;
-  const TUrlRow* chosen = PublishedRow(selected);
-  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;
-  const bool followLast = selected >= 0 && selected == LastRow();
-  DropOldest(drop);
-  if (FFilter.IsActive()) return PublishFiltered(chosenSeq, followLast);
-  TSelection sel;
+  const TChosen chosen = Choose(selected);
+  TUrlSelection sel;
   sel.Current = selected;
-  sel.Select(SelectionAfterRemoval(selected, static_cast<int>(FRows.size())));
-  return Publish(sel);
+  if (FRows.TrimToBound(reqBufLen, sel) == 0) return kKeepSelection;
+  return PublishChange(sel, chosen, chosen.IsLast);
 }
 
 // ------------------------------------------------------------------ what the view is told
@@ -316,15 +129,10 @@ std::size_t TUrlListModel::PublishedCount() const {
   return FFilter.IsActive() ? FShown.size() : FPublishedCount;
 }
 
-const TUrlListModel::TUrlRow* TUrlListModel::RowBySeq(std::uint64_t seq) const {
-  if (seq < FirstSeq() || seq >= EndSeq()) return nullptr;
-  return &FRows[static_cast<std::size_t>(seq - FirstSeq())];
-}
-
-const TUrlListModel::TUrlRow* TUrlListModel::PublishedRow(int row) const {
+const TUrlRow* TUrlListModel::PublishedRow(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= PublishedCount()) return nullptr;
-  return RowBySeq(FFilter.IsActive() ? FShown[static_cast<std::size_t>(row)]
-                                     : FPublishedFirst + static_cast<std::uint64_t>(row));
+  return FRows.BySeq(FFilter.IsActive() ? FShown[static_cast<std::size_t>(row)]
+                                        : FPublishedFirst + static_cast<std::uint64_t>(row));
 }
 
 void TUrlListModel::EmitRowsChanged(int first, int last) {
@@ -333,9 +141,15 @@ void TUrlListModel::EmitRowsChanged(int first, int last) {
                    {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
-int TUrlListModel::Publish(const TSelection& sel) {
-  const std::uint64_t first = FirstSeq();
-  const std::uint64_t end = EndSeq();
+void TUrlListModel::MarkPublished() {
+  // Under a filter, a row the view knows may come or go when it changes: keep which ones did.
+  FRows.ResetChanges(FFilter.IsActive());
+  FPublishedEnd = FRows.EndSeq();
+}
+
+int TUrlListModel::Publish(const TUrlSelection& sel) {
+  const std::uint64_t first = FRows.FirstSeq();
+  const std::uint64_t end = FRows.EndSeq();
   const std::uint64_t oldEnd = FPublishedFirst + FPublishedCount;
   const std::uint64_t removed = std::min(oldEnd, first) - std::min(FPublishedFirst, first);
   const std::uint64_t appended = end - std::max(oldEnd, first);
@@ -353,9 +167,10 @@ int TUrlListModel::Publish(const TSelection& sel) {
     }
     if (FPublishedCount == 0) FPublishedFirst = first;
     // Rows changed in place among those the view already knew.
+    const TUrlRows::TChanges& changes = FRows.Changes();
     const std::uint64_t knownEnd = FPublishedFirst + FPublishedCount;
-    const std::uint64_t low = std::max(FChangedLow, FPublishedFirst);
-    const std::uint64_t high = std::min(FChangedHigh + 1, knownEnd);
+    const std::uint64_t low = std::max(changes.Low, FPublishedFirst);
+    const std::uint64_t high = std::min(changes.High + 1, knownEnd);
     if (low < high)
       EmitRowsChanged(static_cast<int>(low - FPublishedFirst),
                       static_cast<int>(high - 1 - FPublishedFirst));
@@ -366,15 +181,12 @@ int TUrlListModel::Publish(const TSelection& sel) {
       endInsertRows();
     }
   }
-  FChanged.clear();
-  FChangedLow = UINT64_MAX;
-  FChangedHigh = 0;
-  FPublishedEnd = end;
+  MarkPublished();
   return sel.Moved ? sel.Current : kKeepSelection;
 }
 
-int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
-  const std::uint64_t first = FirstSeq();
+int TUrlListModel::PublishFiltered(std::uint64_t chosenSeq, bool followLast) {
+  const std::uint64_t first = FRows.FirstSeq();
   int gone = 0;
   while (gone < static_cast<int>(FShown.size()) && FShown[gone] < first) ++gone;
   if (gone > 0) {
@@ -384,12 +196,10 @@ int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
   }
 
   // Rows the view may know, changed in place: a finish can make a row match, or no longer.
-  std::sort(FChanged.begin(), FChanged.end());
-  FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
   std::vector<std::uint64_t> stillShown;
-  for (const std::uint64_t seq : FChanged) {
+  for (const std::uint64_t seq : FRows.TakeChangedSeqs()) {
     if (seq < first) continue;  // pushed out meanwhile
-    const bool matches = Shows(*RowBySeq(seq));
+    const bool matches = Shows(*FRows.BySeq(seq));
     const auto at = std::lower_bound(FShown.begin(), FShown.end(), seq);
     const bool known = at != FShown.end() && *at == seq;
     const int row = static_cast<int>(at - FShown.begin());
@@ -414,56 +224,52 @@ int TUrlListModel::PublishFiltered(std::uint64_t selectedSeq, bool followLast) {
 
   // The rows that came.
   std::vector<std::uint64_t> fresh;
-  for (std::uint64_t seq = std::max(FPublishedEnd, first); seq < EndSeq(); ++seq)
-    if (Shows(*RowBySeq(seq))) fresh.push_back(seq);
+  for (std::uint64_t seq = std::max(FPublishedEnd, first); seq < FRows.EndSeq(); ++seq)
+    if (Shows(*FRows.BySeq(seq))) fresh.push_back(seq);
   if (!fresh.empty()) {
     const int start = static_cast<int>(FShown.size());
     beginInsertRows(QModelIndex(), start, start + static_cast<int>(fresh.size()) - 1);
     FShown.insert(FShown.end(), fresh.begin(), fresh.end());
     endInsertRows();
   }
-  FChanged.clear();
-  FChangedLow = UINT64_MAX;
-  FChangedHigh = 0;
-  FPublishedEnd = EndSeq();
+  MarkPublished();
 
   if (FShown.empty()) return kKeepSelection;
-  if (followLast || selectedSeq == kNoRow) return followLast ? LastRow() : kKeepSelection;
-  const auto found = std::lower_bound(FShown.begin(), FShown.end(), selectedSeq);
+  if (followLast || chosenSeq == kNoRow) return followLast ? LastRow() : kKeepSelection;
+  return RowOfSeq(chosenSeq);
+}
+
+int TUrlListModel::RowOfSeq(std::uint64_t seq) const {
+  const auto found = std::lower_bound(FShown.begin(), FShown.end(), seq);
   return found == FShown.end() ? LastRow() : static_cast<int>(found - FShown.begin());
 }
 
 void TUrlListModel::RebuildShown() {
   FShown.clear();
-  for (const TUrlRow& row : FRows)
-    if (Shows(row)) FShown.push_back(row.Seq);
+  for (std::size_t i = 0; i < FRows.Size(); ++i)
+    if (Shows(FRows[i])) FShown.push_back(FRows[i].Seq);
 }
 
 int TUrlListModel::SetFilter(const TUrlFilter& filter, int selected) {
   std::lock_guard<std::mutex> lock(FUrlGridLock);
-  const TUrlRow* chosen = PublishedRow(selected);
-  const std::uint64_t chosenSeq = chosen != nullptr ? chosen->Seq : kNoRow;
-  const bool followLast = selected >= 0 && selected == LastRow();
+  const TChosen chosen = Choose(selected);
   beginResetModel();
   FFilter = filter;
   if (FFilter.IsActive()) {
     RebuildShown();
   } else {
     FShown.clear();
-    FPublishedFirst = FirstSeq();
-    FPublishedCount = FRows.size();
+    FPublishedFirst = FRows.FirstSeq();
+    FPublishedCount = FRows.Size();
   }
-  FChanged.clear();
-  FChangedLow = UINT64_MAX;
-  FChangedHigh = 0;
-  FPublishedEnd = EndSeq();
+  MarkPublished();
   endResetModel();
 
   if (DataRowCount() == 0) return kKeepSelection;
-  if (followLast || chosenSeq == kNoRow) return LastRow();
-  if (!FFilter.IsActive()) return static_cast<int>(std::max(chosenSeq, FirstSeq()) - FirstSeq());
-  const auto found = std::lower_bound(FShown.begin(), FShown.end(), chosenSeq);
-  return found == FShown.end() ? LastRow() : static_cast<int>(found - FShown.begin());
+  if (chosen.IsLast || chosen.Seq == kNoRow) return LastRow();
+  if (!FFilter.IsActive())
+    return static_cast<int>(std::max(chosen.Seq, FRows.FirstSeq()) - FRows.FirstSeq());
+  return RowOfSeq(chosen.Seq);
 }
 
 // ------------------------------------------------------------------ reading rows
@@ -473,48 +279,42 @@ const TURLDataInfo* TUrlListModel::Info(int row) const {
   return r != nullptr && r->HasInfo ? &r->Info : nullptr;
 }
 
-bool TUrlListModel::Facts(int row, TRowFacts& facts) const {
+int TUrlListModel::ShownRequestCount() const {
+  return DataRowCount() == 1 && Info(0) == nullptr ? 0 : DataRowCount();
+}
+
+std::vector<const TUrlRow*> TUrlListModel::ShownRows() const {
+  std::vector<const TUrlRow*> rows;
+  rows.reserve(PublishedCount());
+  for (int i = 0; i < DataRowCount(); ++i) {
+    const TUrlRow* r = PublishedRow(i);
+    if (r != nullptr && r->HasInfo) rows.push_back(r);
+  }
+  return rows;
+}
+
+std::optional<TRequestDetails> TUrlListModel::Details(int row) const {
   const TUrlRow* r = PublishedRow(row);
-  if (r == nullptr || !r->HasInfo) return false;
-  facts = {r->Number, r->HttpCode, r->ErrorCode, r->InetBytes, r->CacheBytes};
-  return true;
+  if (r == nullptr || !r->HasInfo) return std::nullopt;
+  TRequestDetails details;
+  details.Number = r->Number;
+  details.Time = CellText(row, colTime);
+  details.Url = CellText(row, colUrl);
+  details.State = CellText(row, colState);
+  details.Finished = r->Info.Finished;
+  details.HttpCode = r->HttpCode;
+  details.Response = r->Info.Finished ? CellText(row, colResponse) : QString();
+  details.SocketError = r->ErrorCode;
+  details.InetBytes = r->InetBytes;
+  details.CacheBytes = r->CacheBytes;
+  details.TotalBytes = r->InetBytes + r->CacheBytes;
+  details.FilePath = r->Info.FilePath;
+  return details;
 }
 
 std::uint64_t TUrlListModel::RowKey(int row) const {
   const TUrlRow* r = PublishedRow(row);
   return r == nullptr ? UINT64_MAX : (r->Seq << 8) | (r->Version & 0xFF);
-}
-
-std::vector<TExportRow> TUrlListModel::ExportRows() const {
-  std::vector<TExportRow> rows;
-  rows.reserve(PublishedCount());
-  // Asking the time zone about every row's local time costs a system call or more each; the
-  // offset changes at most on a quarter hour, so it is asked once per quarter hour seen.
-  std::unordered_map<std::int64_t, int> offsets;
-  for (int i = 0; i < DataRowCount(); ++i) {
-    const TUrlRow* r = PublishedRow(i);
-    if (r == nullptr || !r->HasInfo) continue;
-    TExportRow row;
-    row.Number = r->Number;
-    const QDate day = QDate::fromJulianDay(r->Day);
-    const QTime time = QTime(0, 0).addSecs(r->TimeSecs);
-    const std::int64_t quarter = std::int64_t{r->Day} * 96 + r->TimeSecs / 900;
-    auto found = offsets.find(quarter);
-    if (found == offsets.end())
-      found = offsets.emplace(quarter, QDateTime(day, time).offsetFromUtc()).first;
-    row.Started = QDateTime(day, time, Qt::OffsetFromUTC, found->second);
-    row.Url = r->Url;
-    row.Finished = r->Info.Finished;
-    row.IsError = r->Info.IsError;
-    row.HttpCode = r->HttpCode;
-    row.Response = r->Response;
-    row.SocketError = r->ErrorCode;
-    row.InetBytes = r->InetBytes;
-    row.CacheBytes = r->CacheBytes;
-    row.FilePath = r->Info.FilePath;
-    rows.push_back(std::move(row));
-  }
-  return rows;
 }
 
 QString TUrlListModel::RowText(int row) const {
@@ -528,10 +328,6 @@ QString TUrlListModel::RowText(int row) const {
     cells << cell;
   }
   return cells.join(u'\t');
-}
-
-int TUrlListModel::RequestCount() const {
-  return FRows.size() == 1 && !FRows.front().HasInfo ? 0 : static_cast<int>(FRows.size());
 }
 
 QString TUrlListModel::CellText(int row, int column) const {

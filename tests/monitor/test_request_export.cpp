@@ -191,11 +191,11 @@ TEST(Export, RowsAreWhatTheListShows) {
     if (r >= 0) selected = r;
   }
   model.HandleUrlData(FinishEvent(4, 404, 0, "Not Found", 7, 0, "/c/4"), selected, 5000);
-  std::vector<TExportRow> all = model.ExportRows();
+  std::vector<TExportRow> all = ExportSnapshot(model.ShownRows());
   ASSERT_EQ(all.size(), 6u);
   EXPECT_EQ(all[0].Started, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
   model.SetFilter(TUrlFilter(QStringLiteral("-t/2"), {kShowRunning | kShowError, 0}), selected);
-  const std::vector<TExportRow> shown = model.ExportRows();
+  const std::vector<TExportRow> shown = ExportSnapshot(model.ShownRows());
   ASSERT_EQ(shown.size(), 5u);
   std::vector<std::int64_t> numbers;
   for (const TExportRow& row : shown) numbers.push_back(row.Number);

@@ -14,6 +14,7 @@
 
 #include "monitor/url_list_model.h"
 #include "qt_print.h"
+#include "reference_list.h"
 #include "url_events.h"
 
 namespace {
@@ -22,7 +23,7 @@ using TModel = TUrlListModel;
 constexpr int kKeep = TModel::kKeepSelection;
 constexpr int kLargeBound = 5000;
 
-class UrlListModelTest : public ::testing::Test {
+class UrlListModel : public ::testing::Test {
  protected:
   void SetUp() override {
     FModel.SetClock([] { return QTime(9, 5, 7); });
@@ -46,7 +47,7 @@ class UrlListModelTest : public ::testing::Test {
   int FSelected = 0;  // the blank first row is selected at start
 };
 
-TEST_F(UrlListModelTest, StartsWithOneBlankRowAndTheTitles) {
+TEST_F(UrlListModel, StartsWithOneBlankRowAndTheTitles) {
   EXPECT_EQ(FModel.rowCount(), 1);
   EXPECT_EQ(FModel.columnCount(), TModel::ColumnCount);
   EXPECT_EQ(FModel.Info(0), nullptr);
@@ -65,7 +66,7 @@ TEST_F(UrlListModelTest, StartsWithOneBlankRowAndTheTitles) {
     EXPECT_EQ(FModel.headerData(c, Qt::Horizontal).toString(), titles[c]) << c;
 }
 
-TEST_F(UrlListModelTest, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) {
+TEST_F(UrlListModel, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) {
   EXPECT_EQ(Apply(StartEvent(10, "http://a/0")), 0);
   ASSERT_EQ(FModel.rowCount(), 1);
   EXPECT_FALSE(FModel.UrlFirstRowFree());
@@ -83,12 +84,12 @@ TEST_F(UrlListModelTest, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) 
   EXPECT_EQ(FModel.CellText(1, TModel::colUrl), "http://a/1");
 }
 
-TEST_F(UrlListModelTest, EmptyUrlShowsAsOneSpace) {
+TEST_F(UrlListModel, EmptyUrlShowsAsOneSpace) {
   Apply(StartEvent(1, ""));
   EXPECT_EQ(FModel.CellText(0, TModel::colUrl), " ");
 }
 
-TEST_F(UrlListModelTest, FinishedEventWritesTheRowAndSignalsThatRowOnly) {
+TEST_F(UrlListModel, FinishedEventWritesTheRowAndSignalsThatRowOnly) {
   StartMany(1, 3);
   QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
   QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
@@ -121,7 +122,7 @@ TEST_F(UrlListModelTest, FinishedEventWritesTheRowAndSignalsThatRowOnly) {
   EXPECT_EQ(FModel.CellText(2, TModel::colState), "Downloading...");
 }
 
-TEST_F(UrlListModelTest, FailedRowIsRedOnPink) {
+TEST_F(UrlListModel, FailedRowIsRedOnPink) {
   Apply(StartEvent(1));
   Apply(FinishEvent(1, 404, 0, "Not Found"));
   EXPECT_EQ(FModel.CellText(0, TModel::colState), "Error");
@@ -131,7 +132,7 @@ TEST_F(UrlListModelTest, FailedRowIsRedOnPink) {
             QColor(255, 236, 236));
 }
 
-TEST_F(UrlListModelTest, ByteColumnsAlignRightOthersLeft) {
+TEST_F(UrlListModel, ByteColumnsAlignRightOthersLeft) {
   for (int c = 0; c < TModel::ColumnCount; ++c) {
     const auto align =
         FModel.data(FModel.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
@@ -141,7 +142,7 @@ TEST_F(UrlListModelTest, ByteColumnsAlignRightOthersLeft) {
   }
 }
 
-TEST_F(UrlListModelTest, ClearKeepsTheCounterAndFreesTheFirstRow) {
+TEST_F(UrlListModel, ClearKeepsTheCounterAndFreesTheFirstRow) {
   StartMany(1, 2);  // numbers 0 and 1
   FSelected = 1;
   EXPECT_EQ(FModel.ClearList(), 0);
@@ -158,7 +159,7 @@ TEST_F(UrlListModelTest, ClearKeepsTheCounterAndFreesTheFirstRow) {
   EXPECT_EQ(Number(1), "2");
 }
 
-TEST_F(UrlListModelTest, EventsDuringTheClearAreDropped) {
+TEST_F(UrlListModel, EventsDuringTheClearAreDropped) {
   StartMany(1, 3);
   int dropped = 0;
   QObject::connect(&FModel, &QAbstractItemModel::rowsRemoved, [&] {
@@ -174,50 +175,8 @@ TEST_F(UrlListModelTest, EventsDuringTheClearAreDropped) {
   EXPECT_TRUE(FModel.UrlFirstRowFree());
 }
 
-TEST_F(UrlListModelTest, FinishedEventForUnknownIdChangesNothing) {
-  QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
-  EXPECT_EQ(Apply(FinishEvent(7, 200)), kKeep);
-  EXPECT_EQ(changed.count(), 0);
-  EXPECT_TRUE(FModel.UrlFirstRowFree());  // the blank row stays free
-  EXPECT_EQ(FModel.Info(0), nullptr);
-  Apply(StartEvent(8));
-  EXPECT_EQ(FModel.rowCount(), 1);
-  EXPECT_EQ(Number(0), "0");
-
-  Apply(StartEvent(9));
-  EXPECT_EQ(Apply(FinishEvent(7, 200)), kKeep);
-  EXPECT_EQ(FModel.rowCount(), 2);
-  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
-  EXPECT_EQ(FModel.CellText(1, TModel::colState), "Downloading...");
-}
-
-TEST_F(UrlListModelTest, TwiceUsedIdUpdatesTheNewerRow) {
-  Apply(StartEvent(5, "http://old"));
-  Apply(StartEvent(6));
-  Apply(StartEvent(5, "http://new"));
-  Apply(FinishEvent(5, 200, 0, "OK", 1, 0));
-  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
-  EXPECT_EQ(FModel.CellText(2, TModel::colState), "Ready");
-  // A second finished event for it is applied again, to the same row.
-  Apply(FinishEvent(5, 404, 0, "Not Found"));
-  EXPECT_EQ(FModel.CellText(2, TModel::colResponse), "404 Not Found");
-  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");
-}
-
-// Bound 5 counts the title row: four data rows at most.
-TEST_F(UrlListModelTest, AtTheBoundTheLastSelectedRowIsFollowed) {
-  StartMany(0, 4, 5);
-  ASSERT_EQ(FSelected, 3);
-  for (int i = 4; i < 10; ++i) {
-    EXPECT_EQ(Apply(StartEvent(i), 5), 3);
-    ASSERT_EQ(FModel.rowCount(), 4);
-    EXPECT_EQ(Number(3), QString::number(i));
-    EXPECT_EQ(Number(0), QString::number(i - 3));
-  }
-}
-
 // Views keep per-row bookkeeping; at the bound the contents move, not the rows.
-TEST_F(UrlListModelTest, AtTheBoundContentsShiftWithoutRemovingRows) {
+TEST_F(UrlListModel, AtTheBoundContentsShiftWithoutRemovingRows) {
   StartMany(0, 4, 5);
   QSignalSpy removed(&FModel, &QAbstractItemModel::rowsRemoved);
   QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
@@ -230,57 +189,7 @@ TEST_F(UrlListModelTest, AtTheBoundContentsShiftWithoutRemovingRows) {
   EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 3);
 }
 
-TEST_F(UrlListModelTest, AtTheBoundAnEarlierSelectionKeepsItsIndex) {
-  StartMany(0, 4, 5);
-  FSelected = 2;  // number 2
-  EXPECT_EQ(Apply(StartEvent(4), 5), 2);
-  EXPECT_EQ(Number(2), "3");  // the highlight passed to the next newer request
-  EXPECT_EQ(Apply(StartEvent(5), 5), 2);
-  EXPECT_EQ(Number(2), "4");
-}
-
-TEST_F(UrlListModelTest, TheOldestRowSelectedIsTrimmedAndTheNextStaysSelected) {
-  StartMany(0, 4, 5);
-  FSelected = 0;
-  EXPECT_EQ(Apply(StartEvent(4), 5), 0);
-  EXPECT_EQ(Number(0), "1");
-}
-
-TEST_F(UrlListModelTest, FinishedEventTrimsOnlyOneRow) {
-  StartMany(0, 10);
-  // A bound far below the list: each event takes one row, no more.
-  Apply(FinishEvent(9, 200), 5);
-  EXPECT_EQ(FModel.rowCount(), 9);
-  Apply(StartEvent(10), 5);
-  EXPECT_EQ(FModel.rowCount(), 9);
-  EXPECT_EQ(Number(0), "2");
-}
-
-TEST_F(UrlListModelTest, LoweringTheBoundDropsTheOldestAtOnce) {
-  StartMany(0, 10);
-  FSelected = 2;
-  EXPECT_EQ(FModel.TrimToBound(5, FSelected), 2);
-  ASSERT_EQ(FModel.rowCount(), 4);
-  EXPECT_EQ(Number(0), "6");
-  EXPECT_EQ(Number(3), "9");
-  // A selection that no longer exists goes to the last row.
-  StartMany(10, 6);
-  EXPECT_EQ(FModel.TrimToBound(3, 8), 1);
-  // Raising the bound removes nothing.
-  const int rows = FModel.rowCount();
-  EXPECT_EQ(FModel.TrimToBound(kLargeBound, 0), kKeep);
-  EXPECT_EQ(FModel.rowCount(), rows);
-}
-
-TEST_F(UrlListModelTest, DeleteGridRowKeepsTheLastRowBlank) {
-  Apply(StartEvent(1));
-  EXPECT_EQ(FModel.DeleteGridRow(0, 0), 0);
-  EXPECT_EQ(FModel.rowCount(), 1);
-  EXPECT_EQ(FModel.Info(0), nullptr);
-  EXPECT_TRUE(FModel.CellText(0, TModel::colNumber).isEmpty());
-}
-
-TEST_F(UrlListModelTest, HintHoldsUrlPathOrBoth) {
+TEST_F(UrlListModel, HintHoldsUrlPathOrBoth) {
   Apply(StartEvent(1, "http://a/1"));
   Apply(StartEvent(2, "http://a/2"));
   Apply(FinishEvent(2, 200, 0, "OK", 0, 5, "/cache/2"));
@@ -291,87 +200,9 @@ TEST_F(UrlListModelTest, HintHoldsUrlPathOrBoth) {
   EXPECT_EQ(FModel.HintText(0, true, true), "http://a/1");
 }
 
-// The list against a plain transcription of the rules: append, fill, follow, search from the
-// newest row up, one trim of the oldest row after the event.
-struct TReferenceList {
-  struct TRow {
-    bool Has = false;
-    int Id = 0;
-    long long Number = 0;
-    bool Finished = false;
-  };
-  std::vector<TRow> Rows{TRow{}};
-  int Selected = 0;
-  bool FirstFree = true;
-  long long Counter = 0;
-
-  void DeleteRow(int row) {
-    const int s = Selected;
-    if (Rows.size() > 1)
-      Rows.erase(Rows.begin() + row);
-    else
-      Rows[row] = TRow{};
-    Selected = s < int(Rows.size()) ? s : int(Rows.size()) - 1;
-  }
-  void Event(bool finished, int id, int bound) {
-    const bool follow = Selected == int(Rows.size()) - 1;
-    if (!finished) {
-      if (!FirstFree) {
-        Rows.emplace_back();
-        ++Counter;
-      }
-      Rows.back() = TRow{true, id, Counter, false};
-      if (follow) Selected = int(Rows.size()) - 1;
-    } else {
-      int r = int(Rows.size()) - 1;
-      while (r >= 0 && !(Rows[r].Has && Rows[r].Id == id)) --r;
-      if (r < 0) return;
-      Rows[r].Finished = true;
-    }
-    if (int(Rows.size()) + 1 > bound) DeleteRow(0);
-    FirstFree = false;
-  }
-};
-
-TEST_F(UrlListModelTest, MatchesThePlainRulesOverRandomTraffic) {
-  for (int bound : {1, 2, 3, 4, 7}) {
-    SCOPED_TRACE(bound);
-    TModel list;
-    QAbstractItemModelTester check(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    TReferenceList ref;
-    int viewSelected = 0;
-    std::mt19937 rng(static_cast<unsigned>(bound));
-    for (int step = 0; step < 400; ++step) {
-      if (rng() % 7 == 0) {  // the user clicks a row
-        viewSelected = static_cast<int>(rng() % ref.Rows.size());
-        ref.Selected = viewSelected;
-      }
-      const bool finished = rng() % 2 == 0;
-      const int id = static_cast<int>(rng() % 5);
-      ref.Event(finished, id, bound);
-      const TUrlData data = finished ? FinishEvent(id, 200) : StartEvent(id);
-      const int r = list.HandleUrlData(data, viewSelected, bound);
-      if (r != kKeep) viewSelected = r;
-
-      ASSERT_EQ(list.rowCount(), int(ref.Rows.size())) << step;
-      ASSERT_EQ(viewSelected, ref.Selected) << step;
-      ASSERT_EQ(list.UrlFirstRowFree(), ref.FirstFree) << step;
-      for (int row = 0; row < list.rowCount(); ++row) {
-        const TReferenceList::TRow& want = ref.Rows[row];
-        const TURLDataInfo* info = list.Info(row);
-        ASSERT_EQ(info != nullptr, want.Has) << step << " row " << row;
-        if (!want.Has) continue;
-        ASSERT_EQ(info->Id, want.Id);
-        ASSERT_EQ(info->Finished, want.Finished);
-        ASSERT_EQ(list.CellText(row, TModel::colNumber), QString::number(want.Number));
-      }
-    }
-  }
-}
-
 // A URL of megabytes is kept cut at a bound, visibly and with its whole length, and a list of
 // such rows is bounded by bytes before the row bound is reached.
-TEST_F(UrlListModelTest, HugeTextsAreKeptCutAndTheListIsBoundedByBytes) {
+TEST_F(UrlListModel, HugeTextsAreKeptCutAndTheListIsBoundedByBytes) {
   const std::string huge(3 * 1024 * 1024, 'u');
   Apply(StartEvent(1, "http://t/" + huge));
   const QString url = FModel.CellText(0, TModel::colUrl);
@@ -409,7 +240,7 @@ TEST(KeptText, CutsAtACharacterBoundary) {
 
 // Batches change nothing in what the rules do: the same traffic, one event at a time and in
 // batches of any size, leaves the same rows and selection.
-TEST_F(UrlListModelTest, BatchesFollowTheRulesOfSingleEvents) {
+TEST_F(UrlListModel, BatchesFollowTheRulesOfSingleEvents) {
   for (int bound : {2, 5, 40}) {
     SCOPED_TRACE(bound);
     TUrlListModel single, batched;
@@ -444,7 +275,7 @@ TEST_F(UrlListModelTest, BatchesFollowTheRulesOfSingleEvents) {
 // With a filter the bound still counts every request; the view shows the matching ones in
 // order; a selected request stays selected while it is shown, and a selection on the last
 // shown row follows the newest match. Checked against a plain transcription of those rules.
-TEST_F(UrlListModelTest, FilteredListMatchesThePlainRulesOverRandomTraffic) {
+TEST_F(UrlListModel, FilteredListMatchesThePlainRulesOverRandomTraffic) {
   for (const char* text : {"is:error", "is:running", "code:5xx -t/3"}) {
     for (int bound : {4, 30}) {
       SCOPED_TRACE(std::string(text) + " bound " + std::to_string(bound));
@@ -526,7 +357,7 @@ TEST_F(UrlListModelTest, FilteredListMatchesThePlainRulesOverRandomTraffic) {
   }
 }
 
-TEST_F(UrlListModelTest, CountsWhatTheBoundPushedOutUntilTheNextClear) {
+TEST_F(UrlListModel, CountsWhatTheBoundPushedOutUntilTheNextClear) {
   for (int id = 0; id < 10; ++id) Apply(StartEvent(id), 5);  // four rows fit
   EXPECT_EQ(FModel.RequestCount(), 4);
   EXPECT_EQ(FModel.PushedOut(), 6);
@@ -540,7 +371,7 @@ TEST_F(UrlListModelTest, CountsWhatTheBoundPushedOutUntilTheNextClear) {
   EXPECT_EQ(FModel.RequestCount(), 0);
 }
 
-TEST_F(UrlListModelTest, ChangingTheFilterKeepsTheSelectedRequest) {
+TEST_F(UrlListModel, ChangingTheFilterKeepsTheSelectedRequest) {
   for (int id = 0; id < 6; ++id) Apply(StartEvent(id, "http://t/" + std::to_string(id % 2)));
   FSelected = 2;  // number 2, an even one
   const int even = FModel.SetFilter(TUrlFilter(QStringLiteral("t/0"), {}), FSelected);
