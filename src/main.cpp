@@ -15,6 +15,7 @@
 #include "server_link/soc_thread.h"
 #include "utils/utils.h"
 #include "window/command_line.h"
+#include "window/desktop_file_dialogs.h"
 #include "window/main_form.h"
 #include "window/message_dialog.h"
 #include "window/single_instance.h"
@@ -42,11 +43,26 @@ TCommandLine ReadCommandLine(int argc, char* argv[]) {
   return ParseCommandLine(QCoreApplication::arguments(), OfferedLanguages());
 }
 
+// The process-wide lock factory and language manager, released in reverse order on every way
+// out of main.
+class TProcessScope {
+ public:
+  TProcessScope() {
+    InitSynchronizerFactory();      // before anything that makes locks
+    CreateGlobalLanguageManager();  // picks up the catalogs beside the program or of its prefix
+  }
+  ~TProcessScope() {
+    ReleaseGlobalLanguageManager();
+    ReleaseSynchronizerFactory();  // after every lock is gone
+  }
+  TProcessScope(const TProcessScope&) = delete;
+  TProcessScope& operator=(const TProcessScope&) = delete;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  InitSynchronizerFactory();      // before anything that makes locks
-  CreateGlobalLanguageManager();  // picks up the catalogs beside the program or of its prefix
+  const TProcessScope process;
   SetUtilsTranslator(&Translate);
 
   const TCommandLine commandLine = ReadCommandLine(argc, argv);
@@ -54,8 +70,6 @@ int main(int argc, char* argv[]) {
     std::FILE* out = commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout;
     std::fprintf(out, "%s%s", commandLine.Output.toLocal8Bit().constData(),
                  commandLine.Output.endsWith(QLatin1Char('\n')) ? "" : "\n");
-    ReleaseGlobalLanguageManager();
-    ReleaseSynchronizerFactory();
     return commandLine.ExitCode;
   }
 
@@ -83,14 +97,11 @@ int main(int argc, char* argv[]) {
 
     // One window per settings file: a second launch hands over and ends.
     TSingleInstance instance(GUIConfFilePath());
-    if (instance.HandOver(QApplication::arguments())) {
-      ReleaseGlobalLanguageManager();
-      ReleaseSynchronizerFactory();
-      return 0;
-    }
+    if (instance.HandOver(QApplication::arguments())) return 0;
     instance.Listen();
 
     SetMessageBoxFunc(&ShowMessageDialog);
+    InstallDesktopFileDialogs();
 
     TRunOptions run;
     run.ServerAddr = commandLine.ServerAddr;
@@ -102,8 +113,6 @@ int main(int argc, char* argv[]) {
     window.reset();  // FormDestroy writes into GUIConf, then the link thread is stopped
   }
 
-  ReleaseGlobalLanguageManager();
   SaveGUIConf();
-  ReleaseSynchronizerFactory();  // after every lock is gone
   return rc;
 }

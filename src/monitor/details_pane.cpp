@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "details_pane.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -16,19 +15,17 @@
 #include <QResizeEvent>
 #include <QStringList>
 #include <QThreadPool>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <functional>
 
 #include "localization/gnugettext.h"
+#include "utils/file_dialogs.h"
 
 namespace {
 
 constexpr int kMinTileHeight = 64;
-
-TDetailsPane::TFolderOpener folderOpener;
 
 // The tile scaled to the room it has, aspect kept. The label never asks the layout for room
 // of its own: a size taken from the pixmap would grow the label, and the label the pixmap.
@@ -114,8 +111,6 @@ struct TDetailsPane::TReceiver {
   // Bumped whenever the pane shows something else: a read started earlier is then stale.
   std::atomic<quint64> Generation{0};
 };
-
-void TDetailsPane::SetFolderOpener(TFolderOpener opener) { folderOpener = std::move(opener); }
 
 TDetailsPane::TDetailsPane(QWidget* parent)
     : QWidget(parent), FReceiver(std::make_shared<TReceiver>()) {
@@ -204,10 +199,7 @@ void TDetailsPane::ShowNothing() {
 void TDetailsPane::btnOpenFolderClick() {
   if (!FShowing || FShown.FilePath.isEmpty()) return;
   const QString folder = QFileInfo(FShown.FilePath).absolutePath();
-  if (folderOpener)
-    folderOpener(folder);
-  else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  OpenFolder(folder);
 }
 
 TDetailsPane::TPreview TDetailsPane::ReadTile(const QString& filePath, QImage& image) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -12,6 +13,20 @@
 
 #include "localization/gnugettext.h"
 #include "utils/atomic_file.h"
+#include "utils/file_dialogs.h"
+
+QString TExportJob::AskPath(QWidget* parent) {
+  TSaveFileRequest request;
+  request.Parent = parent;
+  request.Caption = Translate("Export");
+  request.Suggested = QStringLiteral("vantoview-requests.csv");
+  request.Filters = {Translate("CSV table (*.csv)"), Translate("HTTP archive (*.har)")};
+  const TSaveFileAnswer answer = AskSaveFileName(request);
+  QString path = answer.Path;
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    path += answer.Filter == 1 ? QStringLiteral(".har") : QStringLiteral(".csv");
+  return path;
+}
 
 TExportFormat TExportJob::FormatOf(const QString& path) {
   return path.endsWith(QLatin1String(".har"), Qt::CaseInsensitive) ? TExportFormat::Har

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Writing the monitor list's snapshot to a file: at once for a few rows; for many, off the GUI
-// thread behind a progress dialog that can cancel. The file is replaced whole or not at all.
+// Writing the monitor list's snapshot to a file, once the user has said where: at once for a few
+// rows; for many, off the GUI thread behind a progress dialog that can cancel. The file is replaced
+// whole or not at all.
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,10 @@ class TExportJob {
  public:
   // More rows than this go to a worker thread; fewer are written before the call returns.
   static constexpr std::size_t kBackgroundRows = 20000;
+
+  // Asks where to export, offering CSV and HAR; the filter picked decides the extension of a
+  // name that has none. Empty: the user cancelled.
+  static QString AskPath(QWidget* parent);
 
   // The format a file name asks for: HAR for ".har", CSV otherwise.
   static TExportFormat FormatOf(const QString& path);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "file_dialog_script.h"
 #include "monitor/details_pane.h"
 #include "qt_print.h"
 #include "wait_until.h"
@@ -26,7 +27,7 @@ namespace {
 
 const QString kLoading = QStringLiteral("Loading preview...");
 
-class DetailsPaneTest : public ::testing::Test {
+class DetailsPane : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
@@ -35,7 +36,6 @@ class DetailsPaneTest : public ::testing::Test {
     FPane->show();
   }
   void TearDown() override {
-    TDetailsPane::SetFolderOpener({});
     FPane.reset();
     Drain();
   }
@@ -80,7 +80,7 @@ class DetailsPaneTest : public ::testing::Test {
   std::unique_ptr<TDetailsPane> FPane;
 };
 
-TEST_F(DetailsPaneTest, NamesEveryControl) {
+TEST_F(DetailsPane, NamesEveryControl) {
   EXPECT_EQ(FPane->objectName(), "pnlDetails");
   EXPECT_EQ(FPane->accessibleName(), "Request details");
   const struct {
@@ -99,7 +99,7 @@ TEST_F(DetailsPaneTest, NamesEveryControl) {
   EXPECT_EQ(FPane->btnOpenFolder->text(), "Open folder");
 }
 
-TEST_F(DetailsPaneTest, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
+TEST_F(DetailsPane, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
   TRequestDetails details;
   details.Number = 4711;
   details.Time = QStringLiteral("23:59:58");
@@ -141,7 +141,7 @@ TEST_F(DetailsPaneTest, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
   EXPECT_TRUE(Reason().isEmpty());
 }
 
-TEST_F(DetailsPaneTest, TextIsReachedByTabAndSelectedByKeyboard) {
+TEST_F(DetailsPane, TextIsReachedByTabAndSelectedByKeyboard) {
   FPane->ShowRequest(Request(7, PathOf(QStringLiteral("t.png"))));
   QApplication::setActiveWindow(FPane.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(FPane.get()));
@@ -159,7 +159,7 @@ TEST_F(DetailsPaneTest, TextIsReachedByTabAndSelectedByKeyboard) {
   EXPECT_TRUE(FPane->btnOpenFolder->hasFocus());
 }
 
-TEST_F(DetailsPaneTest, ShowsTheCachedTileScaledToFit) {
+TEST_F(DetailsPane, ShowsTheCachedTileScaledToFit) {
   const struct {
     const char* Name;
     const char* Format;
@@ -204,7 +204,7 @@ TEST_F(DetailsPaneTest, ShowsTheCachedTileScaledToFit) {
   }
 }
 
-TEST_F(DetailsPaneTest, GivesTheReasonWhenNoTileShows) {
+TEST_F(DetailsPane, GivesTheReasonWhenNoTileShows) {
   const QString full = WriteImage(QStringLiteral("full.png"), {8, 8});
   QFile fullFile(full);
   ASSERT_TRUE(fullFile.open(QIODevice::ReadOnly));
@@ -242,7 +242,7 @@ TEST_F(DetailsPaneTest, GivesTheReasonWhenNoTileShows) {
   }
 }
 
-TEST_F(DetailsPaneTest, ReadsNoFileLargerThanTheBound) {
+TEST_F(DetailsPane, ReadsNoFileLargerThanTheBound) {
   // A tile followed by zeros: a reader that looked at such a file would find the tile, so only
   // the size keeps it from showing.
   const struct {
@@ -265,30 +265,29 @@ TEST_F(DetailsPaneTest, ReadsNoFileLargerThanTheBound) {
   }
 }
 
-TEST_F(DetailsPaneTest, OpensTheFolderOfTheCachedFile) {
-  std::optional<QString> opened;
-  TDetailsPane::SetFolderOpener([&opened](const QString& folder) { opened = folder; });
+TEST_F(DetailsPane, OpensTheFolderOfTheCachedFile) {
+  TFileDialogScript desktop;
 
   FPane->ShowRequest(Request(1, PathOf(QStringLiteral("z3/x5/y2.png"))));
   ASSERT_TRUE(FPane->btnOpenFolder->isEnabled());
   QTest::mouseClick(FPane->btnOpenFolder, Qt::LeftButton);
-  ASSERT_TRUE(opened.has_value());
-  EXPECT_EQ(QDir(*opened), QDir(PathOf(QStringLiteral("z3/x5"))));
+  ASSERT_EQ(desktop.OpenedFolders.size(), 1u);
+  EXPECT_EQ(QDir(desktop.OpenedFolders[0]), QDir(PathOf(QStringLiteral("z3/x5"))));
 
   for (const bool nothing : {false, true}) {
     SCOPED_TRACE(nothing ? "nothing shown" : "no path");
-    opened.reset();
+    desktop.OpenedFolders.clear();
     if (nothing)
       FPane->ShowNothing();
     else
       FPane->ShowRequest(Request(2, QString()));
     EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
     FPane->btnOpenFolderClick();  // as a shortcut might, past the disabled button
-    EXPECT_FALSE(opened.has_value());
+    EXPECT_TRUE(desktop.OpenedFolders.empty());
   }
 }
 
-TEST_F(DetailsPaneTest, DropsTheTileOfARequestNoLongerShown) {
+TEST_F(DetailsPane, DropsTheTileOfARequestNoLongerShown) {
   const QString tileA = WriteImage(QStringLiteral("a.png"), {16, 16});
   const QString tileB = WriteImage(QStringLiteral("b.png"), {30, 10});
   const struct {
@@ -322,7 +321,7 @@ TEST_F(DetailsPaneTest, DropsTheTileOfARequestNoLongerShown) {
   }
 }
 
-TEST_F(DetailsPaneTest, KeepsTheTileWhileTheSameRequestChanges) {
+TEST_F(DetailsPane, KeepsTheTileWhileTheSameRequestChanges) {
   const QString path = WriteImage(QStringLiteral("t.png"), {20, 20});
   TRequestDetails details = Request(5, path);
   details.Finished = false;
@@ -344,7 +343,7 @@ TEST_F(DetailsPaneTest, KeepsTheTileWhileTheSameRequestChanges) {
   EXPECT_FALSE(FPane->Tile().isNull());
 }
 
-TEST_F(DetailsPaneTest, PaneMayGoWhileItsTileIsRead) {
+TEST_F(DetailsPane, PaneMayGoWhileItsTileIsRead) {
   const QString path = WriteImage(QStringLiteral("big.png"), {1500, 1500});
   for (int i = 0; i < 20; ++i) {
     auto pane = std::make_unique<TDetailsPane>();

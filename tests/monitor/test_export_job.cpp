@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "file_dialog_script.h"
 #include "link_recorder.h"
 #include "message_box_capture.h"
 #include "monitor/export_job.h"
@@ -129,7 +130,8 @@ TEST_F(ExportJob, ManyRowsInTheBackgroundCanBeCancelled) {
   EXPECT_EQ(Read(FOld), "what was there");
 }
 
-// The Export button writes what the list shows, with the filter; a failure says why once.
+// The Export button writes what the list shows, with the filter, where the user said, in the
+// format of the filter picked when the name has no extension; a failure says why once.
 TEST_F(ExportJob, ExportButtonWritesTheShownRows) {
   TSettingsSandbox settings;
   ASSERT_TRUE(settings.IsValid());
@@ -137,27 +139,32 @@ TEST_F(ExportJob, ExportButtonWritesTheShownRows) {
   TMonitorPage page(&link);
   for (int id = 0; id < 4; ++id) {
     const TUrlData data = StartEvent(id, "http://t/" + std::to_string(id));
-    page.HandleUrlData(nullptr, &data);
+    page.HandleUrlDataBatch(&data, 1);
   }
   page.FilterBar->edtFilter->setText("-t/1");
-  const QString path = FDir.filePath(QStringLiteral("shown.csv"));
-  TMonitorPage::SetSaveDialog([&](QWidget*) { return path; });
+  TFileDialogScript dialogs;
+  dialogs.AnswerSave(FDir.filePath(QStringLiteral("shown")), 0);
   page.sbURLExport->click();
-  const QList<QByteArray> lines = Read(path).split('\n');
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0].Filters.size(), 2);
+  const QList<QByteArray> lines = Read(FDir.filePath(QStringLiteral("shown.csv"))).split('\n');
   ASSERT_EQ(lines.size(), 5);  // header, three shown rows
   EXPECT_TRUE(lines[2].contains("http://t/2"));
 
+  dialogs.AnswerSave(FDir.filePath(QStringLiteral("archive")), 1);
+  page.sbURLExport->click();
+  EXPECT_TRUE(Read(FDir.filePath(QStringLiteral("archive.har"))).startsWith("{"));
+
   TMessageBoxCapture boxes;
-  TMonitorPage::SetSaveDialog([&](QWidget*) { return FDir.filePath("no/such/folder/x.har"); });
+  dialogs.AnswerSave(FDir.filePath("no/such/folder/x.har"));
   page.sbURLExport->click();
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Text.contains("no/such/folder/x.har"));
   EXPECT_EQ(boxes.Shown[0].Title, "Export");
 
-  TMonitorPage::SetSaveDialog([&](QWidget*) { return QString(); });  // the user cancelled
-  page.sbURLExport->click();
+  page.sbURLExport->click();  // nothing queued: the user cancelled
+  EXPECT_EQ(dialogs.Asked.size(), 4u);
   EXPECT_EQ(boxes.Shown.size(), 1u);
-  TMonitorPage::SetSaveDialog({});
 }
 
 }  // namespace
