@@ -1,74 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic_page.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
-#include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
-#include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScatterSeries>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTableView>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <array>
 
-#include "chart_runs.h"
 #include "host_table_model.h"
 #include "localization/gnugettext.h"
+#include "traffic_chart.h"
 #include "traffic_texts.h"
+#include "utils/file_dialogs.h"
 #include "utils/utils.h"
 
 namespace {
-
-TTrafficPage::TSaveFileNameFunc saveFileNameFunc;
-
-QString AskPngFileName(QWidget* parent, const QString& suggested) {
-  QFileDialog dialog(parent, Translate("Save chart as PNG"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(Translate("PNG images (*.png)"));
-  dialog.setDefaultSuffix(QStringLiteral("png"));
-  dialog.selectFile(suggested);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
-}
-
-// Empty when saved, else why not. Through a temporary file: a failed save leaves no half picture
-// over an older one.
-QString SavePng(const QPixmap& picture, const QString& fileName) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (!picture.save(&file, "PNG")) {
-    file.cancelWriting();
-    return Translate("the picture could not be written as PNG");
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
-}
 
 // One row of live figures: its caption, the caption of its average, the two labels, the text.
 struct TFigureRow {
@@ -154,42 +115,8 @@ void SetFigure(QLabel* label, const QString& text) {
 
 }  // namespace
 
-// The chart's moving parts.
-struct TTrafficPage::TImpl {
-  // One drawn quantity: its lines, made as needed up to kMaxChartLines and then reused, and one
-  // series of dots for the points without a line.
-  struct TQuantity {
-    const char* Caption;  // a figure row's caption
-    double THistoryPoint::*Value;
-    bool OnErrorAxis;
-    QColor Color;
-    std::vector<QLineSeries*> Lines = {};
-    QScatterSeries* Dots = nullptr;
-  };
-
-  std::array<TQuantity, 3> Quantities = {{
-      {"Network bytes/s", &THistoryPoint::NetBytesPerSec, false, QColor(0x1f, 0x77, 0xb4)},
-      {"Cache bytes/s", &THistoryPoint::CacheBytesPerSec, false, QColor(0x2c, 0xa0, 0x2c)},
-      {"Errors/s", &THistoryPoint::ErrorsPerSec, true, QColor(0xd6, 0x27, 0x28)},
-  }};
-  QChart* Chart = nullptr;
-  QDateTimeAxis* AxisTime = nullptr;
-  QValueAxis* AxisBytes = nullptr;
-  QValueAxis* AxisErrors = nullptr;
-  THistoryView View = THistoryView::Minutes15;
-  bool Drawn = false;
-  std::int64_t DrawnSecond = 0;
-  std::vector<THistoryPoint> Points;  // as drawn
-  // The chart's time axis is the wall clock: a point's x is its TimeMs plus this.
-  qint64 WallOffsetMs = 0;
-};
-
-void TTrafficPage::SetSaveFileNameFunc(TSaveFileNameFunc func) {
-  saveFileNameFunc = std::move(func);
-}
-
 TTrafficPage::TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, QWidget* parent)
-    : QWidget(parent), FStats(stats), FClock(std::move(clock)), FImpl(std::make_unique<TImpl>()) {
+    : QWidget(parent), FStats(stats), FClock(std::move(clock)) {
   setObjectName(QStringLiteral("tsTraffic"));
   setAccessibleName(N_("Traffic"));
 
@@ -261,42 +188,7 @@ void TTrafficPage::BuildChart() {
   gbChart->setObjectName(QStringLiteral("gbChart"));
   gbChart->setAccessibleName(N_("History"));
 
-  TImpl& d = *FImpl;
-  d.Chart = new QChart;
-  d.Chart->setLocalizeNumbers(true);
-  d.Chart->setBackgroundRoundness(0);
-  d.Chart->setMargins(QMargins(2, 2, 2, 2));
-  d.Chart->legend()->setAlignment(Qt::AlignBottom);
-  d.AxisTime = new QDateTimeAxis;
-  d.AxisTime->setFormat(QStringLiteral("HH:mm"));
-  d.AxisBytes = new QValueAxis;
-  d.AxisErrors = new QValueAxis;
-  d.Chart->addAxis(d.AxisTime, Qt::AlignBottom);
-  d.Chart->addAxis(d.AxisBytes, Qt::AlignLeft);
-  d.Chart->addAxis(d.AxisErrors, Qt::AlignRight);
-  for (TImpl::TQuantity& q : d.Quantities) {
-    // The first line of each quantity stands for it in the legend.
-    q.Lines.push_back(new QLineSeries);
-    q.Dots = new QScatterSeries;
-    q.Dots->setMarkerSize(5);
-    q.Dots->setBorderColor(q.Color);
-    for (QXYSeries* series :
-         {static_cast<QXYSeries*>(q.Lines.front()), static_cast<QXYSeries*>(q.Dots)}) {
-      series->setColor(q.Color);
-      d.Chart->addSeries(series);
-      series->attachAxis(d.AxisTime);
-      series->attachAxis(q.OnErrorAxis ? d.AxisErrors : d.AxisBytes);
-      connect(series, &QXYSeries::hovered, this, &TTrafficPage::ChartHovered);
-    }
-    d.Chart->legend()->markers(q.Dots).constFirst()->setVisible(false);
-  }
-
-  chtTraffic = new QChartView(d.Chart, gbChart);
-  chtTraffic->setObjectName(QStringLiteral("chtTraffic"));
-  chtTraffic->setAccessibleName(N_("Traffic history chart"));
-  chtTraffic->setRenderHint(QPainter::Antialiasing);
-  chtTraffic->setFocusPolicy(Qt::NoFocus);
-  chtTraffic->setMinimumSize(320, 200);
+  chtTraffic = new TTrafficChart(gbChart);
 
   chbHourView = new QCheckBox(N_("Last hour, 10 s steps"), gbChart);
   chbHourView->setObjectName(QStringLiteral("chbHourView"));
@@ -382,7 +274,7 @@ void TTrafficPage::Refresh() {
   const qint64 now = FClock();
   ShowLive(FStats->Live(now));
   // The history moves by whole seconds: drawing it more often would show the same again.
-  if (!FImpl->Drawn || FloorDiv(now, 1000) != FImpl->DrawnSecond) DrawChart(now);
+  if (!FChartDrawn || FloorDiv(now, 1000) != FDrawnSecond) DrawChart(now);
   FHostModel->SetRows(FStats->HostRows());
 }
 
@@ -394,118 +286,17 @@ void TTrafficPage::ShowLive(const TLiveFigures& live) {
   SetFigure(lblInFlight, CountText(live.InFlight));
 }
 
-THistoryView TTrafficPage::ChartView() const { return FImpl->View; }
+THistoryView TTrafficPage::ChartView() const { return FView; }
 
 void TTrafficPage::chbHourViewToggled(bool checked) {
-  FImpl->View = checked ? THistoryView::Hour : THistoryView::Minutes15;
+  FView = checked ? THistoryView::Hour : THistoryView::Minutes15;
   DrawChart(FClock());
 }
 
 void TTrafficPage::DrawChart(qint64 nowMs) {
-  TImpl& d = *FImpl;
-  d.Drawn = true;
-  d.DrawnSecond = FloorDiv(nowMs, 1000);
-  d.Points = FStats->History(d.View, nowMs);
-  // Whole seconds, so the points sit on the wall clock's seconds.
-  d.WallOffsetMs = FloorDiv(QDateTime::currentMSecsSinceEpoch() - nowMs, 1000) * 1000;
-
-  const TChartRuns runs = PlanChartRuns(d.Points, kMaxChartLines);
-  double maxBytes = 0;
-  double maxErrors = 0;
-  for (const THistoryPoint& p : d.Points) {
-    if (p.Gap) continue;
-    maxBytes = std::max({maxBytes, p.NetBytesPerSec, p.CacheBytesPerSec});
-    maxErrors = std::max(maxErrors, p.ErrorsPerSec);
-  }
-  const TByteRateUnit unit = ByteRateUnitFor(maxBytes);
-
-  const auto xy = [&](const THistoryPoint& p, const TImpl::TQuantity& q) {
-    const double scale = q.OnErrorAxis ? 1.0 : 1.0 / unit.Bytes;
-    return QPointF(static_cast<qreal>(p.TimeMs + d.WallOffsetMs),
-                   std::max(0.0, p.*q.Value * scale));
-  };
-  for (TImpl::TQuantity& q : d.Quantities) {
-    const QString caption = Translate(q.Caption);
-    for (std::size_t i = 0; i < runs.Lines.size(); ++i) {
-      if (i == q.Lines.size()) {
-        auto* line = new QLineSeries;
-        line->setColor(q.Color);
-        d.Chart->addSeries(line);
-        line->attachAxis(d.AxisTime);
-        line->attachAxis(q.OnErrorAxis ? d.AxisErrors : d.AxisBytes);
-        d.Chart->legend()->markers(line).constFirst()->setVisible(false);
-        connect(line, &QXYSeries::hovered, this, &TTrafficPage::ChartHovered);
-        q.Lines.push_back(line);
-      }
-      QList<QPointF> points;
-      const TChartRun& run = runs.Lines[i];
-      points.reserve(run.Count);
-      for (int k = run.First; k < run.First + run.Count; ++k)
-        points.append(xy(d.Points[static_cast<std::size_t>(k)], q));
-      q.Lines[i]->replace(points);
-    }
-    for (std::size_t i = runs.Lines.size(); i < q.Lines.size(); ++i)
-      if (q.Lines[i]->count() > 0) q.Lines[i]->clear();
-    QList<QPointF> dots;
-    dots.reserve(static_cast<qsizetype>(runs.Dots.size()));
-    for (int k : runs.Dots) dots.append(xy(d.Points[static_cast<std::size_t>(k)], q));
-    q.Dots->replace(dots);
-    // Named here rather than at construction: the language is chosen after the page is made.
-    for (QXYSeries* series : q.Lines)
-      if (series->name() != caption) series->setName(caption);
-    if (q.Dots->name() != caption) q.Dots->setName(caption);
-  }
-
-  const bool hour = d.View == THistoryView::Hour;
-  const qint64 spanMs = (hour ? kHourSpanSeconds : 1) * qint64{1000};
-  const qint64 lengthMs = (hour ? kHourSpans : kHistorySeconds) * spanMs;
-  const qint64 end = FloorDiv(nowMs, spanMs) * spanMs + d.WallOffsetMs;
-  d.AxisTime->setRange(QDateTime::fromMSecsSinceEpoch(end - lengthMs),
-                       QDateTime::fromMSecsSinceEpoch(end));
-  d.AxisTime->setTickCount(hour ? 7 : 6);
-  // Headroom over the highest point; a flat zero still gets a scale.
-  const auto scaleTo = [](QValueAxis* axis, double top) {
-    axis->setRange(0, std::max(1.0, top * 1.1));
-    axis->applyNiceNumbers();
-    // Decimals only where the steps need them.
-    axis->setLabelFormat(axis->max() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-  };
-  scaleTo(d.AxisBytes, maxBytes / unit.Bytes);
-  d.AxisBytes->setTitleText(unit.Name);
-  scaleTo(d.AxisErrors, maxErrors);
-  d.AxisErrors->setTitleText(Translate("Errors/s"));
-}
-
-QString TTrafficPage::ChartPointText(qreal x) const {
-  const TImpl& d = *FImpl;
-  const auto target = static_cast<qint64>(x) - d.WallOffsetMs;
-  // The valid point nearest to target; the points run oldest first.
-  const THistoryPoint* best = nullptr;
-  for (const THistoryPoint& p : d.Points)
-    if (!p.Gap &&
-        (best == nullptr || std::abs(p.TimeMs - target) < std::abs(best->TimeMs - target)))
-      best = &p;
-  if (best == nullptr) return {};
-  const QString time = QDateTime::fromMSecsSinceEpoch(best->TimeMs + d.WallOffsetMs)
-                           .toString(QStringLiteral("HH:mm:ss"));
-  return QStringList(
-             {time,
-              Translate("Network bytes/s") + QStringLiteral(": ") +
-                  ByteRateText(best->NetBytesPerSec),
-              Translate("Cache bytes/s") + QStringLiteral(": ") +
-                  ByteRateText(best->CacheBytesPerSec),
-              Translate("Errors/s") + QStringLiteral(": ") + PerSecondText(best->ErrorsPerSec)})
-      .join(u'\n');
-}
-
-void TTrafficPage::ChartHovered(const QPointF& point, bool state) {
-  if (!state) {
-    QToolTip::hideText();
-    return;
-  }
-  const QString text = ChartPointText(point.x());
-  if (text.isEmpty()) return;
-  QToolTip::showText(QCursor::pos(), text, chtTraffic);
+  FChartDrawn = true;
+  FDrawnSecond = FloorDiv(nowMs, 1000);
+  chtTraffic->Draw(FStats->History(FView, nowMs), FView, nowMs);
 }
 
 void TTrafficPage::btnSaveChartClick() {
@@ -516,11 +307,16 @@ void TTrafficPage::btnSaveChartClick() {
           .filePath(
               QStringLiteral("traffic-%1.png")
                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-  const QString fileName =
-      saveFileNameFunc ? saveFileNameFunc(this, suggested) : AskPngFileName(this, suggested);
+  TSaveFileRequest request;
+  request.Parent = this;
+  request.Caption = Translate("Save chart as PNG");
+  request.Suggested = suggested;
+  request.Filters = {Translate("PNG images (*.png)")};
+  QString fileName = AskSaveFileName(request).Path;
   if (fileName.isEmpty()) return;
+  if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".png");
   FSaveFolder = QFileInfo(fileName).absolutePath();
-  const QString why = SavePng(chtTraffic->grab(), fileName);
+  const QString why = chtTraffic->SavePng(fileName);
   if (why.isEmpty()) return;
   ShowMessageBox(
       Translate("The chart was not saved to %1: %2").arg(QDir::toNativeSeparators(fileName), why),

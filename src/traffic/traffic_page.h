@@ -6,11 +6,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 #include "traffic_stats.h"
 
-class QChartView;
 class QCheckBox;
 class QGroupBox;
 class QHideEvent;
@@ -22,18 +20,12 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class THostTableModel;
+class TTrafficChart;
 
 class TTrafficPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kRefreshMs = 1000;
-  // Lines each quantity of the chart may draw; the runs past them show as dots.
-  static constexpr int kMaxChartLines = 24;
-
-  // Asks where to save the chart; an empty name cancels. Tests install one that answers at once;
-  // an empty function restores the dialog.
-  using TSaveFileNameFunc = std::function<QString(QWidget* parent, const QString& suggested)>;
-  static void SetSaveFileNameFunc(TSaveFileNameFunc func);
 
   // clock: the milliseconds of the steady clock the window feeds the statistics with.
   TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, QWidget* parent = nullptr);
@@ -82,7 +74,7 @@ class TTrafficPage : public QWidget {
   QLabel* lblInFlight = nullptr;
 
   QGroupBox* gbChart = nullptr;
-  QChartView* chtTraffic = nullptr;
+  TTrafficChart* chtTraffic = nullptr;
   QCheckBox* chbHourView = nullptr;
   QPushButton* btnSaveChart = nullptr;
 
@@ -95,21 +87,17 @@ class TTrafficPage : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  struct TImpl;
-
   void BuildLive();
   void BuildChart();
   void BuildHosts();
   void ShowLive(const TLiveFigures& live);
   void DrawChart(qint64 nowMs);
-  void ChartHovered(const QPointF& point, bool state);
-  // What the chart's tool tip says of the valid point nearest to x (the chart's time axis);
-  // empty when there is none.
-  QString ChartPointText(qreal x) const;
 
   TTrafficStats* FStats;
   std::function<qint64()> FClock;
-  std::unique_ptr<TImpl> FImpl;
+  THistoryView FView = THistoryView::Minutes15;
+  bool FChartDrawn = false;
+  std::int64_t FDrawnSecond = 0;
   QTimer* FRefreshTimer = nullptr;
   THostTableModel* FHostModel = nullptr;
   QSortFilterProxyModel* FSortedHosts = nullptr;

@@ -27,9 +27,11 @@
 #include <memory>
 #include <string>
 
+#include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
 #include "traffic/host_table_model.h"
+#include "traffic/traffic_chart.h"
 #include "traffic/traffic_page.h"
 #include "traffic/traffic_stats.h"
 #include "traffic_events.h"
@@ -62,7 +64,6 @@ class TrafficPage : public ::testing::Test {
   }
   void TearDown() override {
     FPage.reset();
-    TTrafficPage::SetSaveFileNameFunc(nullptr);
     QLocale::setDefault(FSavedLocale);
     QToolTip::hideText();
   }
@@ -235,7 +236,7 @@ TEST_P(TrafficChartGaps, LinesNeverCrossAGap) {
     ASSERT_EQ(series.count(name), 1u) << name.toStdString();
     const TQuantitySeries& q = series.at(name);
     ASSERT_NE(q.Dots, nullptr);
-    EXPECT_LE(q.Lines.size(), TTrafficPage::kMaxChartLines);
+    EXPECT_LE(q.Lines.size(), TTrafficChart::kMaxLines);
     const QList<QPointF> dots = q.Dots->points();
     std::vector<QPointF> all(dots.begin(), dots.end());
     int lines = 0;
@@ -261,7 +262,7 @@ TEST_P(TrafficChartGaps, LinesNeverCrossAGap) {
       }
     }
   }
-  EXPECT_LE(FPage->chtTraffic->chart()->series().size(), 3 * (TTrafficPage::kMaxChartLines + 1));
+  EXPECT_LE(FPage->chtTraffic->chart()->series().size(), 3 * (TTrafficChart::kMaxLines + 1));
   // One legend entry per quantity, however many series draw it.
   QStringList legend;
   for (QLegendMarker* marker : FPage->chtTraffic->chart()->legend()->markers())
@@ -275,14 +276,13 @@ std::string Repeat(const std::string& part, int times) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, TrafficChartGaps,
-                         ::testing::Values(TGapCase{"RunsAndSinglePoints", "vvvvvggvvvgvgvgv", 2,
-                                                    3},
-                                           TGapCase{"ShortRunsPastTheCap", Repeat("vvg", 300),
-                                                    TTrafficPage::kMaxChartLines,
-                                                    2 * (300 - TTrafficPage::kMaxChartLines)},
-                                           TGapCase{"EveryOtherSecond", Repeat("vg", 450), 0, 450}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, TrafficChartGaps,
+    ::testing::Values(TGapCase{"RunsAndSinglePoints", "vvvvvggvvvgvgvgv", 2, 3},
+                      TGapCase{"ShortRunsPastTheCap", Repeat("vvg", 300), TTrafficChart::kMaxLines,
+                               2 * (300 - TTrafficChart::kMaxLines)},
+                      TGapCase{"EveryOtherSecond", Repeat("vg", 450), 0, 450}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
   PlayHistory(Repeat("v", 60));
@@ -368,14 +368,13 @@ TEST_F(TrafficPage, SavesTheChartAsPngOrSaysWhyNot) {
   FPage->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FPage.get()));
 
-  QString answer = dir.filePath("chart.png");
-  QString suggested;
-  TTrafficPage::SetSaveFileNameFunc([&](QWidget*, const QString& offered) {
-    suggested = offered;
-    return answer;
-  });
+  TFileDialogScript dialogs;
+  const QString answer = dir.filePath("chart.png");
+  dialogs.AnswerSave(answer);
   QTest::mouseClick(FPage->btnSaveChart, Qt::LeftButton);
-  EXPECT_TRUE(suggested.endsWith(".png")) << suggested.toStdString();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_TRUE(dialogs.Asked[0].Suggested.endsWith(".png"))
+      << dialogs.Asked[0].Suggested.toStdString();
   QImageReader reader(answer);
   EXPECT_EQ(reader.format(), "png");
   const QImage image = reader.read();
@@ -383,15 +382,16 @@ TEST_F(TrafficPage, SavesTheChartAsPngOrSaysWhyNot) {
   EXPECT_EQ(image.size(), FPage->chtTraffic->size() * FPage->chtTraffic->devicePixelRatio());
   EXPECT_TRUE(boxes.Take().empty());
 
-  answer = dir.filePath("missing/chart.png");
+  const QString missing = dir.filePath("missing/chart.png");
+  dialogs.AnswerSave(missing);
   QTest::mouseClick(FPage->btnSaveChart, Qt::LeftButton);
   const std::vector<TShownMessage> shown = boxes.Take();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].Text.contains(answer)) << shown[0].Text.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(answer));
+  EXPECT_TRUE(shown[0].Text.contains(missing)) << shown[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missing));
 
-  answer.clear();  // cancelled
-  QTest::mouseClick(FPage->btnSaveChart, Qt::LeftButton);
+  QTest::mouseClick(FPage->btnSaveChart, Qt::LeftButton);  // nothing queued: cancelled
+  EXPECT_EQ(dialogs.Asked.size(), 3u);
   EXPECT_TRUE(boxes.Take().empty());
 }
 
