@@ -5,29 +5,23 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
-#include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "clipboard.h"
 #include "config/config.h"
@@ -180,7 +174,7 @@ void TMonitorPage::BuildGrid() {
   URLGrid->setObjectName(QStringLiteral("URLGrid"));
   URLGrid->setAccessibleName(N_("Monitor"));
   URLGrid->setHorizontalHeader(new TUrlGridHeader(FModel, URLGrid));
-  URLGrid->setModel(FModel);
+  URLGrid->SetUrlModel(FModel);
   URLGrid->setItemDelegate(new TUrlGridDelegate(FModel, URLGrid));
   URLGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   URLGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -212,13 +206,7 @@ void TMonitorPage::BuildGrid() {
   for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
     titles->resizeSection(c, TUrlListModel::kDesignColumnWidths[c]);
 
-  URLGrid->setMouseTracking(true);
-  URLGrid->viewport()->setMouseTracking(true);
-  URLGrid->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
-  URLGrid->viewport()->installEventFilter(this);
-  titles->setMouseTracking(true);
-  titles->viewport()->setMouseTracking(true);
-  titles->viewport()->installEventFilter(this);
+  connect(URLGrid, &TUrlGridView::rightButtonPressed, this, &TMonitorPage::MouseDownAt);
 }
 
 void TMonitorPage::BuildButtons() {
@@ -301,8 +289,6 @@ void TMonitorPage::OnEveryPress(QToolButton* button, std::function<void()> handl
   });
 }
 
-bool TMonitorPage::UrlClearing() const { return FModel->UrlClearing(); }
-
 void TMonitorPage::SetHintOptions(bool url, bool file) {
   miShowUrlInHint->setChecked(url);
   miShowFilePathInHint->setChecked(file);
@@ -335,11 +321,7 @@ void TMonitorPage::ScheduleScrollToCurrent() {
       Qt::QueuedConnection);
 }
 
-void TMonitorPage::HandleUrlData(TSocThread* sender, const TUrlData* data) {
-  if (data != nullptr) HandleUrlDataBatch(sender, data, 1);
-}
-
-void TMonitorPage::HandleUrlDataBatch(TSocThread*, const TUrlData* events, std::size_t count) {
+void TMonitorPage::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
   if (events == nullptr || count == 0) return;
   URLGrid->NoteLiveChange();
   SelectRow(FModel->HandleUrlDataBatch(events, count, SelectedRow(), GUIConf.ReqBufLen));
@@ -348,18 +330,16 @@ void TMonitorPage::HandleUrlDataBatch(TSocThread*, const TUrlData* events, std::
 
 void TMonitorPage::ApplyFilter() {
   SelectRow(FModel->SetFilter(FilterBar->Filter(), SelectedRow()));
-  FUrlHintRow = -1;  // rows now stand for other requests
+  URLGrid->ForgetHintRow();  // rows now stand for other requests
   UpdateListCount();
   ShowDetails();
 }
 
 QString TMonitorPage::ListCountText() const {
   const QLocale locale;
-  QString text =
-      Translate("Showing %1 of %2")
-          .arg(locale.toString(
-                   FModel->DataRowCount() == 1 && !FModel->Info(0) ? 0 : FModel->DataRowCount()),
-               locale.toString(FModel->RequestCount()));
+  QString text = Translate("Showing %1 of %2")
+                     .arg(locale.toString(FModel->ShownRequestCount()),
+                          locale.toString(FModel->RequestCount()));
   if (FModel->PushedOut() > 0)
     text += QStringLiteral(" \u00b7 ") +
             Translate("%1 pushed out by the limit").arg(locale.toString(FModel->PushedOut()));
@@ -380,27 +360,10 @@ void TMonitorPage::UpdateListCount() {
 
 void TMonitorPage::ShowDetails() {
   if (!pnlDetails->isVisible()) return;
-  const int row = SelectedRow();
-  TUrlListModel::TRowFacts facts;
-  const TURLDataInfo* info = FModel->Info(row);
-  if (info == nullptr || !FModel->Facts(row, facts)) {
+  if (const std::optional<TRequestDetails> details = FModel->Details(SelectedRow()))
+    pnlDetails->ShowRequest(*details);
+  else
     pnlDetails->ShowNothing();
-    return;
-  }
-  TRequestDetails details;
-  details.Number = facts.Number;
-  details.Time = FModel->CellText(row, TUrlListModel::colTime);
-  details.Url = FModel->CellText(row, TUrlListModel::colUrl);
-  details.State = FModel->CellText(row, TUrlListModel::colState);
-  details.Finished = info->Finished;
-  details.HttpCode = facts.HttpCode;
-  details.Response = info->Finished ? FModel->CellText(row, TUrlListModel::colResponse) : QString();
-  details.SocketError = facts.ErrorCode;
-  details.InetBytes = facts.InetBytes;
-  details.CacheBytes = facts.CacheBytes;
-  details.TotalBytes = facts.InetBytes + facts.CacheBytes;
-  details.FilePath = info->FilePath;
-  pnlDetails->ShowRequest(details);
 }
 
 void TMonitorPage::tbDetailsToggled(bool shown) {
@@ -482,36 +445,6 @@ void TMonitorPage::FitUrlColumn() {
                                                                 TUrlListModel::colUrl, scrollBar));
 }
 
-void TMonitorPage::URLGridMouseMove(const QPoint& pos) {
-  const QModelIndex index = URLGrid->indexAt(pos);
-  HintAt(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
-}
-
-void TMonitorPage::HintAt(int row, int column) {
-  if (!GUIConf.ShowUrlHint && !GUIConf.ShowFileNameHint) return;
-  if (row < 0 || column != TUrlListModel::colUrl) {
-    SetHintText(QString());
-    return;
-  }
-  if (row == FUrlHintRow) return;
-  QToolTip::hideText();
-  FUrlHintRow = row;
-  SetHintText(FModel->HintText(row, GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint));
-}
-
-void TMonitorPage::SetHintText(const QString& text) { FHintText = text; }
-
-bool TMonitorPage::ShowHint(const QPoint& globalPos) {
-  if (FHintText.isEmpty()) {
-    QToolTip::hideText();
-    return false;
-  }
-  // The text comes from the server: shown character for character, never as markup.
-  QToolTip::showText(globalPos, Qt::convertFromPlainText(FHintText, Qt::WhiteSpacePre),
-                     URLGrid->viewport(), QRect(), kHintShowMs);
-  return true;
-}
-
 void TMonitorPage::URLGridMouseDown(Qt::MouseButton button, const QPoint& pos) {
   if (button != Qt::RightButton) return;
   const QModelIndex index = URLGrid->indexAt(pos);
@@ -548,36 +481,10 @@ void TMonitorPage::miCopyRowClick() {
   if (!text.isEmpty()) CopyTextToClipboard(text);
 }
 
-namespace {
-
-TMonitorPage::TSaveDialog& SaveDialog() {
-  static TMonitorPage::TSaveDialog dialog;
-  return dialog;
-}
-
-QString AskExportPath(QWidget* parent) {
-  if (SaveDialog()) return SaveDialog()(parent);
-  const QString csv = Translate("CSV table (*.csv)");
-  const QString har = Translate("HTTP archive (*.har)");
-  QString chosen = csv;
-  QString path = QFileDialog::getSaveFileName(parent, Translate("Export"),
-                                              QStringLiteral("vantoview-requests.csv"),
-                                              csv + QStringLiteral(";;") + har, &chosen);
-  if (path.isEmpty()) return path;
-  // The filter picked decides when the name has no extension of its own.
-  if (QFileInfo(path).suffix().isEmpty())
-    path += chosen == har ? QStringLiteral(".har") : QStringLiteral(".csv");
-  return path;
-}
-
-}  // namespace
-
-void TMonitorPage::SetSaveDialog(TSaveDialog dialog) { SaveDialog() = std::move(dialog); }
-
 void TMonitorPage::sbURLExportClick() {
   // What the list shows at this moment; the list goes on meanwhile.
-  std::vector<TExportRow> rows = FModel->ExportRows();
-  const QString path = AskExportPath(this);
+  std::vector<TExportRow> rows = ExportSnapshot(FModel->ShownRows());
+  const QString path = TExportJob::AskPath(this);
   if (path.isEmpty()) return;
   const TExportResult result =
       TExportJob::Run(this, std::move(rows), path, TExportJob::FormatOf(path));
@@ -594,43 +501,10 @@ void TMonitorPage::miCopyFilePathClick() {
 
 void TMonitorPage::miShowUrlInHintClick() {
   GUIConf.ShowUrlHint = miShowUrlInHint->isChecked();
-  SetHintText(QString());
+  URLGrid->ClearHint();
 }
 
 void TMonitorPage::miShowFilePathInHintClick() {
   GUIConf.ShowFileNameHint = miShowFilePathInHint->isChecked();
-  SetHintText(QString());
-}
-
-bool TMonitorPage::eventFilter(QObject* watched, QEvent* event) {
-  const bool onGrid = watched == URLGrid->viewport();
-  const bool onTitles = watched == URLGrid->horizontalHeader()->viewport();
-  if (!onGrid && !onTitles) return QWidget::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::MouseMove: {
-      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-      if (onGrid)
-        URLGridMouseMove(pos);
-      else
-        HintAt(-1, URLGrid->horizontalHeader()->logicalIndexAt(pos));
-      return false;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::RightButton) return false;
-      if (onGrid)
-        URLGridMouseDown(Qt::RightButton, mouse->position().toPoint());
-      else
-        MouseDownAt(-1);
-      return true;  // the right button selects only through the menu rule
-    }
-    case QEvent::ToolTip:
-      if (onGrid) {
-        ShowHint(static_cast<QHelpEvent*>(event)->globalPos());
-        return true;
-      }
-      return false;
-    default: return false;
-  }
+  URLGrid->ClearHint();
 }

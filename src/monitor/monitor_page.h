@@ -24,27 +24,21 @@ class QToolButton;
 class ILinkCommands;
 class TDetailsPane;
 class TFilterBar;
-class TSocThread;
 class TUrlListModel;
 struct TUrlData;
 
 class TMonitorPage : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kHintShowMs = 10000;
-
   TMonitorPage(ILinkCommands* link, QWidget* parent = nullptr);
   ~TMonitorPage() override;
 
   TUrlListModel* Model() const { return FModel; }
-  bool UrlClearing() const;
   // The check marks of the two hint items, as the settings have them at start.
   void SetHintOptions(bool url, bool file);
 
-  // The link's OnUrlData callback (main thread, the link waits meanwhile).
-  void HandleUrlData(TSocThread* sender, const TUrlData* data);
-  // All the URL data of one hand-off, in order.
-  void HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count);
+  // All the URL data of one hand-off, in order (main thread, the link waits meanwhile).
+  void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
   // The filter, the toggles and the details pane as the settings have them at start, and as
   // they are to be stored at the end.
   void LoadMonitorSettings();
@@ -56,11 +50,8 @@ class TMonitorPage : public QWidget {
   void sbUrlStartClick();
   void sbURLPauseClick();
   void sbURLClearClick();
-  // Export…: asks where, then writes what the list shows now. The file dialog can be replaced
-  // (tests): it returns the chosen path, or nothing when the user cancelled.
+  // Export…: asks where, then writes what the list showed when the button was pressed.
   void sbURLExportClick();
-  using TSaveDialog = std::function<QString(QWidget* parent)>;
-  static void SetSaveDialog(TSaveDialog dialog);
   // The list bound changed (the Options page has read and stored it): drops the oldest rows at
   // once until it holds.
   void ApplyReqBufLen(int reqBufLen);
@@ -69,8 +60,7 @@ class TMonitorPage : public QWidget {
   void ApplyStoredColumnWidths(const QList<std::int32_t>& stored);
   QList<std::int32_t> StoredColumnWidths() const;
   void FitUrlColumn();
-  // Positions are in the coordinates of the grid's viewport.
-  void URLGridMouseMove(const QPoint& pos);
+  // The position is in the coordinates of the grid's viewport.
   void URLGridMouseDown(Qt::MouseButton button, const QPoint& pos);
   void miCopyUrlClick();
   void miCopyCurlClick();
@@ -82,8 +72,6 @@ class TMonitorPage : public QWidget {
   // The URL cell of the selected row; empty without a selection.
   QString GetSelectedUrl() const;
   int SelectedRow() const;  // -1: none
-  // The grid's hint as plain text (shown with every character as it is).
-  QString UrlHintText() const { return FHintText; }
 
   TFilterBar* FilterBar = nullptr;
   TUrlGridView* URLGrid = nullptr;
@@ -107,9 +95,6 @@ class TMonitorPage : public QWidget {
   QLabel* lblLang = nullptr;
   QComboBox* cbbLang = nullptr;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void BuildGrid();
   void BuildButtons();
@@ -121,16 +106,11 @@ class TMonitorPage : public QWidget {
   void OnEveryPress(QToolButton* button, std::function<void()> handler);
   void SelectRow(int row);
   void ScheduleScrollToCurrent();
-  void HintAt(int row, int column);
   void MouseDownAt(int row);
-  void SetHintText(const QString& text);
-  bool ShowHint(const QPoint& globalPos);
 
   ILinkCommands* FLink;
   TUrlListModel* FModel = nullptr;
   bool FScrollPending = false;
   QTimer* FCountTimer = nullptr;
   QTimer* FDetailsTimer = nullptr;
-  int FUrlHintRow = -1;  // row the hint was last built for; -1: none yet
-  QString FHintText;
 };

@@ -58,7 +58,6 @@ const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QF
 
 void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-  if (FModel->UrlClearing()) return;
   const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
   const TRowColors colors = FModel->Colors(index.row(), selected);
   const QRect cell = option.rect;
@@ -89,7 +88,7 @@ TUrlGridHeader::TUrlGridHeader(const TUrlListModel* model, QWidget* parent)
 QSize TUrlGridHeader::sizeHint() const { return QSize(length(), kHeight); }
 
 void TUrlGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-  if (FModel->UrlClearing() || !rect.isValid()) return;
+  if (!rect.isValid()) return;
   const TRowColors colors = FModel->Colors(-1, false);  // black on the window colour
   painter->save();
   painter->fillRect(rect, colors.Background);

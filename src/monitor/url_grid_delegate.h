@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Painting of the monitor list: the data cells (TUrlGridDelegate) and the title row
-// (TUrlGridHeader). Nothing is painted while the list is being cleared.
+// (TUrlGridHeader). A clear turns the window's updates off, so nothing paints meanwhile.
 #include <QHash>
 #include <QHeaderView>
 #include <QStaticText>

@@ -380,7 +380,7 @@ void TOptionsPage::trMaxZoomChange(int position) {
 
 void TOptionsPage::btnReloadClick() { FServerOptions.Reload(); }
 
-void TOptionsPage::HandleOptions(TSocThread*, const TServerConfig* config) {
+void TOptionsPage::HandleOptions(const TServerConfig* config) {
   if (config == nullptr) return;
   FServerOptions.HandleOptions(*config);
   ShowControls(FServerOptions.Controls(), true);

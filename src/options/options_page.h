@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class TSocThread;
 struct TServerConfig;
 
 class TOptionsPage : public QWidget {
@@ -29,7 +28,7 @@ class TOptionsPage : public QWidget {
   explicit TOptionsPage(ILinkCommands* link, QWidget* parent = nullptr);
 
   // The link's OnOptions, on the main thread: the group shows the received settings.
-  void HandleOptions(TSocThread* sender, const TServerConfig* config);
+  void HandleOptions(const TServerConfig* config);
   // Called by the window's tick while the link is connected.
   void CommitPendingMaxZoom();
   void SetServerGroupEnabled(bool enabled);

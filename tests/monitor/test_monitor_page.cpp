@@ -37,7 +37,7 @@ namespace {
 
 using TModel = TUrlListModel;
 
-class MonitorPageTest : public ::testing::Test {
+class MonitorPage : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
@@ -52,7 +52,7 @@ class MonitorPageTest : public ::testing::Test {
     QToolTip::hideText();
   }
 
-  void Feed(const TUrlData& data) { FPage->HandleUrlData(nullptr, &data); }
+  void Feed(const TUrlData& data) { FPage->HandleUrlDataBatch(&data, 1); }
   // A bound as the Options page hands it over: stored, then applied to the list.
   void SetBound(int reqBufLen) {
     GUIConf.ReqBufLen = reqBufLen;
@@ -82,11 +82,11 @@ class MonitorPageTest : public ::testing::Test {
   TSettingsSandbox FSettings;
   TLinkRecorder FLink;
   std::unique_ptr<TMonitorPage> FPage;
-  QTableView* FGrid = nullptr;
+  TUrlGridView* FGrid = nullptr;
   TUrlListModel* FModel = nullptr;
 };
 
-TEST_F(MonitorPageTest, BuiltAsDesigned) {
+TEST_F(MonitorPage, BuiltAsDesigned) {
   EXPECT_EQ(FPage->objectName(), "tsMonitor");
   EXPECT_EQ(FGrid->objectName(), "URLGrid");
   ASSERT_EQ(FModel->columnCount(), TModel::ColumnCount);
@@ -151,7 +151,7 @@ TEST_F(MonitorPageTest, BuiltAsDesigned) {
 }
 
 // The grid, then the language box, then the three buttons; Tab leaves the grid.
-TEST_F(MonitorPageTest, TabOrderFollowsTheLayout) {
+TEST_F(MonitorPage, TabOrderFollowsTheLayout) {
   QApplication::setActiveWindow(FPage.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(FPage.get()));
   FGrid->setFocus(Qt::TabFocusReason);
@@ -167,7 +167,7 @@ TEST_F(MonitorPageTest, TabOrderFollowsTheLayout) {
 }
 
 // A screen reader's toggle action, a key, the mouse and the program each send the command once.
-TEST_F(MonitorPageTest, EveryWayOfPressingPauseAndStartSendsOnce) {
+TEST_F(MonitorPage, EveryWayOfPressingPauseAndStartSendsOnce) {
   const auto toggle = [](QWidget* button) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(accessible, nullptr);
@@ -191,7 +191,7 @@ TEST_F(MonitorPageTest, EveryWayOfPressingPauseAndStartSendsOnce) {
   EXPECT_EQ(FLink.Take(), (QStringList{"START_MONITOR", "STOP_MONITOR"}));
 }
 
-TEST_F(MonitorPageTest, SetHintOptionsSetsTheCheckMarks) {
+TEST_F(MonitorPage, SetHintOptionsSetsTheCheckMarks) {
   FPage->SetHintOptions(true, false);
   EXPECT_TRUE(FPage->miShowUrlInHint->isChecked());
   EXPECT_FALSE(FPage->miShowFilePathInHint->isChecked());
@@ -200,7 +200,7 @@ TEST_F(MonitorPageTest, SetHintOptionsSetsTheCheckMarks) {
   EXPECT_TRUE(FPage->miShowFilePathInHint->isChecked());
 }
 
-TEST_F(MonitorPageTest, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) {
+TEST_F(MonitorPage, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) {
   StartMany(0, 2);
   FPage->sbURLPause->click();
   FPage->sbURLPause->click();
@@ -216,15 +216,15 @@ TEST_F(MonitorPageTest, EveryPressOfStartOrPauseQueuesItsCommandAndNothingElse) 
   EXPECT_FALSE(FPage->sbUrlStart->isChecked());
 }
 
-TEST_F(MonitorPageTest, TheViewFollowsTheLastRow) {
+TEST_F(MonitorPage, TheViewFollowsTheLastRow) {
   StartMany(0, 3);
   EXPECT_EQ(FPage->SelectedRow(), 2);
   EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(2, QModelIndex()));
-  FPage->HandleUrlData(nullptr, nullptr);  // nothing to apply
+  FPage->HandleUrlDataBatch(nullptr, 0);  // nothing to apply
   EXPECT_EQ(FModel->rowCount(), 3);
 }
 
-TEST_F(MonitorPageTest, TheFollowedLastRowIsScrolledIntoView) {
+TEST_F(MonitorPage, TheFollowedLastRowIsScrolledIntoView) {
   StartMany(0, 300);
   QCoreApplication::processEvents();  // the view scrolls once per turn of the event loop
   const QRect last = FGrid->visualRect(FModel->index(299, TModel::colUrl));
@@ -239,7 +239,7 @@ TEST_F(MonitorPageTest, TheFollowedLastRowIsScrolledIntoView) {
   EXPECT_EQ(FPage->SelectedRow(), 10);
 }
 
-TEST_F(MonitorPageTest, AtTheBoundTheSelectedIndexStaysInTheView) {
+TEST_F(MonitorPage, AtTheBoundTheSelectedIndexStaysInTheView) {
   GUIConf.ReqBufLen = 5;
   StartMany(0, 4);
   SelectInView(1);
@@ -255,13 +255,13 @@ TEST_F(MonitorPageTest, AtTheBoundTheSelectedIndexStaysInTheView) {
   EXPECT_EQ(FModel->CellText(0, TModel::colNumber), "2");
 }
 
-TEST_F(MonitorPageTest, CtrlClickDoesNotLeaveTheListWithoutSelection) {
+TEST_F(MonitorPage, CtrlClickDoesNotLeaveTheListWithoutSelection) {
   StartMany(0, 3);
   QTest::mouseClick(FGrid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2, 1));
   EXPECT_TRUE(FGrid->selectionModel()->isRowSelected(2, QModelIndex()));
 }
 
-TEST_F(MonitorPageTest, LoweringTheBoundDropsTheOldestRowsAtOnce) {
+TEST_F(MonitorPage, LoweringTheBoundDropsTheOldestRowsAtOnce) {
   GUIConf.ReqBufLen = 1000;
   StartMany(0, 300);
   ASSERT_EQ(FPage->SelectedRow(), 299);
@@ -273,7 +273,7 @@ TEST_F(MonitorPageTest, LoweringTheBoundDropsTheOldestRowsAtOnce) {
   EXPECT_EQ(FModel->rowCount(), 149);
 }
 
-TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
+TEST_F(MonitorPage, HintIsPlainTextWithUrlAndPath) {
   const std::string url = "http://t/<b>bold</b>";
   const std::string path = "/cache/<img src=\"x.png\">";
   Feed(StartEvent(1, url));
@@ -282,7 +282,7 @@ TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
   const QString expected = QString::fromStdString(url + "\n" + path);
 
   MoveTo(Cell(0, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), expected);
+  EXPECT_EQ(FGrid->HintText(), expected);
   const QPoint pos = Cell(0, TModel::colUrl);
   QHelpEvent help(QEvent::ToolTip, pos, FGrid->viewport()->mapToGlobal(pos));
   QApplication::sendEvent(FGrid->viewport(), &help);
@@ -295,60 +295,60 @@ TEST_F(MonitorPageTest, HintIsPlainTextWithUrlAndPath) {
   EXPECT_EQ(doc.toPlainText(), expected);  // every character shown as it is
 }
 
-TEST_F(MonitorPageTest, HintIsBuiltOncePerRow) {
+TEST_F(MonitorPage, HintIsBuiltOncePerRow) {
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
   MoveTo(Cell(0, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), "http://t/1");
+  EXPECT_EQ(FGrid->HintText(), "http://t/1");
   MoveTo(Cell(0, TModel::colTime));
-  EXPECT_EQ(FPage->UrlHintText(), "");
+  EXPECT_EQ(FGrid->HintText(), "");
   MoveTo(Cell(0, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), "");  // same row again: not rebuilt
+  EXPECT_EQ(FGrid->HintText(), "");  // same row again: not rebuilt
   MoveTo(Cell(1, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), "http://t/2");
+  EXPECT_EQ(FGrid->HintText(), "http://t/2");
   // Over the titles the hint is emptied as well.
   QMouseEvent move(QEvent::MouseMove, QPoint(100, 5), QPoint(100, 5), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QApplication::sendEvent(FGrid->horizontalHeader()->viewport(), &move);
-  EXPECT_EQ(FPage->UrlHintText(), "");
+  EXPECT_EQ(FGrid->HintText(), "");
 }
 
-TEST_F(MonitorPageTest, FilePathHintAloneShowsNothingForARunningRow) {
+TEST_F(MonitorPage, FilePathHintAloneShowsNothingForARunningRow) {
   GUIConf.ShowUrlHint = false;
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
   Feed(FinishEvent(2, 200, 0, "OK", 0, 4, "/cache/2"));
   MoveTo(Cell(0, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), "");
+  EXPECT_EQ(FGrid->HintText(), "");
   MoveTo(Cell(1, TModel::colUrl));
-  EXPECT_EQ(FPage->UrlHintText(), "/cache/2");
+  EXPECT_EQ(FGrid->HintText(), "/cache/2");
   // With both options off the mouse changes nothing.
   GUIConf.ShowFileNameHint = false;
   MoveTo(Cell(1, TModel::colTime));
-  EXPECT_EQ(FPage->UrlHintText(), "/cache/2");
+  EXPECT_EQ(FGrid->HintText(), "/cache/2");
 }
 
-TEST_F(MonitorPageTest, HintOptionsWriteTheSettingsAndEmptyTheHint) {
+TEST_F(MonitorPage, HintOptionsWriteTheSettingsAndEmptyTheHint) {
   FPage->SetHintOptions(true, true);
   Feed(StartEvent(1, "http://t/1"));
   MoveTo(Cell(0, TModel::colUrl));
-  ASSERT_FALSE(FPage->UrlHintText().isEmpty());
+  ASSERT_FALSE(FGrid->HintText().isEmpty());
   FPage->miShowUrlInHint->trigger();
   EXPECT_FALSE(GUIConf.ShowUrlHint);
-  EXPECT_EQ(FPage->UrlHintText(), "");
+  EXPECT_EQ(FGrid->HintText(), "");
   FPage->miShowFilePathInHint->trigger();
   EXPECT_FALSE(GUIConf.ShowFileNameHint);
   FPage->miShowUrlInHint->trigger();
   EXPECT_TRUE(GUIConf.ShowUrlHint);
 }
 
-TEST_F(MonitorPageTest, RightClickOnAnEmptyListOpensNoMenu) {
+TEST_F(MonitorPage, RightClickOnAnEmptyListOpensNoMenu) {
   RightClick(Cell(0, TModel::colUrl));
   EXPECT_FALSE(FPage->pmMonitor->isVisible());
   EXPECT_FALSE(FPage->miCopyFilePath->isEnabled());
 }
 
-TEST_F(MonitorPageTest, RightClickSelectsTheRowAndEnablesCopyFilePathForAPath) {
+TEST_F(MonitorPage, RightClickSelectsTheRowAndEnablesCopyFilePathForAPath) {
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
   Feed(FinishEvent(2, 200, 0, "OK", 0, 9, "/cache/2"));
@@ -373,7 +373,7 @@ TEST_F(MonitorPageTest, RightClickSelectsTheRowAndEnablesCopyFilePathForAPath) {
   EXPECT_FALSE(FPage->pmMonitor->isVisible());
 }
 
-TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
+TEST_F(MonitorPage, CopyItemsPutTheSelectedRowOnTheClipboard) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   Feed(StartEvent(1, "http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0"));
   Feed(FinishEvent(1, 200, 0, "OK", 0, 9, "/cache/\xd1\x84.png"));
@@ -405,21 +405,21 @@ TEST_F(MonitorPageTest, CopyItemsPutTheSelectedRowOnTheClipboard) {
   EXPECT_TRUE(clipboard->text().isEmpty());
 }
 
-TEST_F(MonitorPageTest, ClearLeavesOneBlankSelectedRowAndKeepsTheCounter) {
+TEST_F(MonitorPage, ClearLeavesOneBlankSelectedRowAndKeepsTheCounter) {
   StartMany(0, 3);
   FPage->sbURLClear->click();
   EXPECT_EQ(FModel->rowCount(), 1);
   EXPECT_EQ(FModel->Info(0), nullptr);
   EXPECT_EQ(FPage->SelectedRow(), 0);
   EXPECT_TRUE(FModel->UrlFirstRowFree());
-  EXPECT_FALSE(FPage->UrlClearing());
+  EXPECT_FALSE(FModel->UrlClearing());
   EXPECT_TRUE(FPage->updatesEnabled());
   EXPECT_TRUE(FLink.Lines.isEmpty());
   Feed(StartEvent(9));
   EXPECT_EQ(FModel->CellText(0, TModel::colNumber), "2");
 }
 
-TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
+TEST_F(MonitorPage, CellsArePaintedInTheirColours) {
   Feed(StartEvent(1, "u1"));
   Feed(StartEvent(2, "u2"));
   Feed(StartEvent(3, "u3"));
@@ -437,7 +437,7 @@ TEST_F(MonitorPageTest, CellsArePaintedInTheirColours) {
 }
 
 // What the list holds and shows, and what the bound pushed out, for eyes and screen readers.
-TEST_F(MonitorPageTest, CountSaysWhatIsShownAndWhatWasPushedOut) {
+TEST_F(MonitorPage, CountSaysWhatIsShownAndWhatWasPushedOut) {
   const auto count = [this] { return FPage->lblListCount->text(); };
   EXPECT_EQ(count(), "Showing 0 of 0");
   EXPECT_EQ(FPage->lblListCount->accessibleName(), "List count");
@@ -456,7 +456,7 @@ TEST_F(MonitorPageTest, CountSaysWhatIsShownAndWhatWasPushedOut) {
 }
 
 // The pane shows the selected request, and follows the selection.
-TEST_F(MonitorPageTest, DetailsPaneShowsTheSelectedRequest) {
+TEST_F(MonitorPage, DetailsPaneShowsTheSelectedRequest) {
   Feed(StartEvent(1, "http://t/one"));
   Feed(FinishEvent(1, 404, 0, "Not Found", 0, 0, "/cache/one.png"));
   Feed(StartEvent(2, "http://t/two"));

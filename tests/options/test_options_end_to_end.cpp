@@ -40,8 +40,8 @@ class OptionsEndToEnd : public ::testing::Test {
     FLink = std::make_unique<TSocThread>(&FContext, "127.0.0.1", FSim.Port());
     FCommands = std::make_unique<TSocThreadCommands>(FLink.get());
     FPage = std::make_unique<TOptionsPage>(FCommands.get());
-    FLink->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
-      FPage->HandleOptions(sender, config);
+    FLink->OnOptions = [this](TSocThread*, const TServerConfig* config) {
+      FPage->HandleOptions(config);
     };
     FPage->resize(700, 560);
     FPage->show();
@@ -156,7 +156,7 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
 
   // Show something else, as a stale screen would, then ask the server again.
   TServerConfig stale;
-  FPage->HandleOptions(nullptr, &stale);
+  FPage->HandleOptions(&stale);
   ASSERT_EQ(FPage->edtTileCachePath->text(), "");
   const int asked = FSim.CommandLines().count("GET_OPTIONS");
   QTest::mouseClick(FPage->btnReload, Qt::LeftButton);

@@ -48,7 +48,7 @@ class OptionsPage : public ::testing::Test {
   // The window's start and a received OPTIONS event, as the tick then enables the group.
   void Start(const TServerConfig& config = SampleConfig()) {
     FPage->LoadClientSettings();
-    FPage->HandleOptions(nullptr, &config);
+    FPage->HandleOptions(&config);
     FPage->SetServerGroupEnabled(true);
   }
 
@@ -174,7 +174,7 @@ TEST_F(OptionsPage, FillingShowsTheSettingsAndSendsNothing) {
   other.MaxZoom = 33;
   other.TestTiles = 0;
   other.TileCachePath = "/other";
-  FPage->HandleOptions(nullptr, &other);
+  FPage->HandleOptions(&other);
   EXPECT_TRUE(FPage->chbUpdateRoot->isChecked());
   EXPECT_FALSE(FPage->chbUpdateRoot->isEnabled());
   EXPECT_FALSE(FPage->chbAnyVer->isChecked());
@@ -466,7 +466,7 @@ TEST_F(OptionsPage, EveryWayOfTogglingACheckBoxSendsOnce) {
   EXPECT_EQ(FLink.Take(), QStringList{"SET_CHECK_OPTION OPT_TESTTILES 1"});
   TServerConfig off = SampleConfig();
   off.TestTiles = 0;
-  FPage->HandleOptions(nullptr, &off);
+  FPage->HandleOptions(&off);
   EXPECT_FALSE(FPage->chbTestTiles->isChecked());
   EXPECT_TRUE(FLink.Lines.isEmpty());
 }
