@@ -25,20 +25,29 @@ std::string ServerVersion2;
 
 namespace {
 std::mutex serverStatLock;
-TServerStat serverStat;
+TServerStatSnapshot serverStat;
 }  // namespace
 
 TServerStat GetServerStat() {
+  std::lock_guard lock(serverStatLock);
+  return serverStat.Stat;
+}
+
+TServerStatSnapshot GetServerStatSnapshot() {
   std::lock_guard lock(serverStatLock);
   return serverStat;
 }
 
 void SetServerStat(const TServerStat& stat) {
   std::lock_guard lock(serverStatLock);
-  serverStat = stat;
+  serverStat.Stat = stat;
+  ++serverStat.Seq;
 }
 
-void ResetServerStat() { SetServerStat(TServerStat{}); }
+void ResetServerStat() {
+  std::lock_guard lock(serverStatLock);
+  serverStat = {};
+}
 
 std::string NormalizeLinkAddress(const QString& text) {
   if (!IsValidIP(text)) return {};

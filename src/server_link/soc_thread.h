@@ -15,7 +15,8 @@
 class QObject;
 class QString;
 
-// What the link has done since it was created; for tests and benchmarks.
+// What the link has done since it was created. The window tells a fresh STAT by Stats; tests and
+// benchmarks read the rest.
 struct TLinkCounters {
   std::uint64_t Connects = 0;        // successful opens
   std::uint64_t EventsReceived = 0;  // whole events split from the stream
@@ -86,6 +87,13 @@ std::string NormalizeLinkAddress(const QString& text);
 // Globals of the server link. ServerStat is written by the link thread and read by the main
 // thread: always through these guarded accessors.
 TServerStat GetServerStat();
+// The record with the number of STAT events stored so far, read together: a new number means a
+// new snapshot.
+struct TServerStatSnapshot {
+  std::uint64_t Seq = 0;
+  TServerStat Stat;
+};
+TServerStatSnapshot GetServerStatSnapshot();
 void SetServerStat(const TServerStat& stat);
 void ResetServerStat();
 // ServerVersion texts: set on the callback thread, just before OnVersion runs.

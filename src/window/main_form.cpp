@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "language_ui/language_chooser.h"
 #include "language_ui/translate_component.h"
+#include "live/live_feed.h"
 #include "localization/gnugettext.h"
 #include "monitor/monitor_page.h"
 #include "options/options_page.h"
@@ -24,7 +25,6 @@
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
 #include "traffic/traffic_page.h"
-#include "traffic/traffic_stats.h"
 #include "utils/utils.h"
 
 namespace {
@@ -71,10 +71,12 @@ void TForm1::BuildForm() {
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   tsMonitor = new TMonitorPage(FLinkCommands.get(), PageControl1);
   tsOptions = new TOptionsPage(FLinkCommands.get(), PageControl1);
-  FTrafficStats = std::make_unique<TTrafficStats>();
-  FTrafficClock.start();
+  FLiveFeed = std::make_unique<TLiveFeed>();
+  FLiveFeed->AddBatchHandler([this](const TUrlData* events, std::size_t count, qint64) {
+    tsMonitor->HandleUrlDataBatch(events, count);
+  });
   tsTraffic = new TTrafficPage(
-      FTrafficStats.get(), [this] { return FTrafficClock.elapsed(); }, PageControl1);
+      &FLiveFeed->Traffic(), [this] { return FLiveFeed->Now(); }, PageControl1);
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
   PageControl1->addTab(tsTraffic, N_("Traffic"));
@@ -117,8 +119,6 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::FormCreate() {
-  // Hints stay up for 10 s without a setting: that is Qt's own tool tip time for short texts,
-  // and the monitor's hint asks for it explicitly.
   PollTimer = new QTimer(this);
   PollTimer->setObjectName(QStringLiteral("PollTimer"));
   PollTimer->setInterval(1000);
@@ -149,14 +149,13 @@ void TForm1::FormCreate() {
   tsMonitor->LoadMonitorSettings();
 
   // The URL data of one read arrive together: the list takes them in one step.
-  LinkThread->OnUrlDataBatch = [this](TSocThread* sender, const TUrlData* events,
-                                      std::size_t count) {
-    HandleUrlDataBatch(sender, events, count);
+  LinkThread->OnUrlDataBatch = [this](TSocThread*, const TUrlData* events, std::size_t count) {
+    HandleUrlDataBatch(events, count);
   };
-  LinkThread->OnOptions = [this](TSocThread* sender, const TServerConfig* config) {
-    HandleOptions(sender, config);
+  LinkThread->OnOptions = [this](TSocThread*, const TServerConfig* config) {
+    HandleOptions(config);
   };
-  LinkThread->OnVersion = [this](TSocThread* sender) { HandleVersion(sender); };
+  LinkThread->OnVersion = [this](TSocThread*) { HandleVersion(); };
 
   UpdateStatusBar();
   PageControl1->setCurrentIndex(0);
@@ -246,21 +245,12 @@ void TForm1::PollTick() {
   if (plan.ClearVersion) LinkThread->VersionReceived = false;
   if (plan.ResetCaption && windowTitle() != DesignCaption()) setWindowTitle(DesignCaption());
   UpdateStatusBar();
-  FeedTrafficTick();
+  // One read of the counters and their number: a STAT between two reads would count twice.
+  const TServerStatSnapshot stat = GetServerStatSnapshot();
+  FLiveFeed->HandleTick(LinkThread->IsConnected(), stat.Seq, stat.Stat);
   tsOptions->SetServerGroupEnabled(
       ServerGroupEnabled(LinkThread->IsConnected(), LinkThread->OptionsReceived));
   PollTimer->start();
-}
-
-void TForm1::FeedTrafficTick() {
-  const qint64 now = FTrafficClock.elapsed();
-  const bool connected = LinkThread->IsConnected();
-  if (connected != FTrafficStats->LinkUp()) FTrafficStats->SetLinkUp(connected, now);
-  // A snapshot only when a new STAT came: the same one twice would read as no traffic.
-  const std::uint64_t stats = LinkThread->Counters().Stats;
-  if (connected && stats != FStatsSeen) FTrafficStats->HandleServerStat(GetServerStat(), now);
-  FStatsSeen = stats;
-  FTrafficStats->AdvanceTo(now);
 }
 
 void TForm1::UpdateStatusBar() {
@@ -272,25 +262,21 @@ void TForm1::UpdateStatusBar() {
   statusBar()->setUpdatesEnabled(true);
 }
 
-void TForm1::HandleVersion(TSocThread*) {
-  setWindowTitle(VersionCaption(QString::fromStdString(ServerVersion)));
+void TForm1::HandleVersion() {
+  const QString version = QString::fromStdString(ServerVersion);
+  setWindowTitle(VersionCaption(version));
   LinkThread->VersionReceived = true;
+  FLiveFeed->HandleVersion(version);
 }
 
-void TForm1::HandleUrlData(TSocThread* sender, const TUrlData* data) {
-  if (data != nullptr) HandleUrlDataBatch(sender, data, 1);
+void TForm1::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
+  FLiveFeed->HandleUrlDataBatch(events, count);
 }
 
-void TForm1::HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count) {
-  tsMonitor->HandleUrlDataBatch(sender, events, count);
-  // The statistics count every request, whatever the list shows or holds. They come second: the
-  // list has just brought the events, decoded on the link's core, into this one's cache.
-  const qint64 now = FTrafficClock.elapsed();
-  for (std::size_t i = 0; i < count; ++i) FTrafficStats->HandleUrlData(events[i], now);
-}
-
-void TForm1::HandleOptions(TSocThread* sender, const TServerConfig* config) {
-  tsOptions->HandleOptions(sender, config);
+void TForm1::HandleOptions(const TServerConfig* config) {
+  if (config == nullptr) return;
+  tsOptions->HandleOptions(config);
+  FLiveFeed->HandleOptions(*config);
 }
 
 void TForm1::BringToFront() {

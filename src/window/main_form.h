@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: pages, status bar, the one-second poll of the server link.
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -18,8 +17,8 @@ class TMonitorPage;
 class TOptionsPage;
 class TSocThread;
 class TSocThreadCommands;
+class TLiveFeed;
 class TTrafficPage;
-class TTrafficStats;
 struct TServerConfig;
 struct TUrlData;
 
@@ -40,6 +39,7 @@ class TForm1 : public QMainWindow {
   TMonitorPage* tsMonitor = nullptr;
   TOptionsPage* tsOptions = nullptr;
   TTrafficPage* tsTraffic = nullptr;
+  TLiveFeed& LiveFeed() const { return *FLiveFeed; }
   std::array<QLabel*, kStatusPanelCount> StatusPanels{};
   QTimer* PollTimer = nullptr;
   TSocThread* LinkThread = nullptr;
@@ -51,10 +51,10 @@ class TForm1 : public QMainWindow {
   void ShowKeyboardShortcuts();
   static QString KeyboardShortcutsText();
   void UpdateStatusBar();
-  void HandleVersion(TSocThread* sender);
-  void HandleUrlData(TSocThread* sender, const TUrlData* data);
-  void HandleUrlDataBatch(TSocThread* sender, const TUrlData* events, std::size_t count);
-  void HandleOptions(TSocThread* sender, const TServerConfig* config);
+  // The link's callbacks, on the main thread while the link waits.
+  void HandleVersion();
+  void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
+  void HandleOptions(const TServerConfig* config);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -71,11 +71,8 @@ class TForm1 : public QMainWindow {
   void ApplyMinimumSize();  // WMGetMinMaxInfo
 
   std::unique_ptr<TSocThreadCommands> FLinkCommands;
-  // The traffic statistics, fed by the link's events and the tick, on a steady clock.
-  std::unique_ptr<TTrafficStats> FTrafficStats;
-  QElapsedTimer FTrafficClock;
-  std::uint64_t FStatsSeen = 0;
-  void FeedTrafficTick();
+  // Every hand-off of the link and every tick, to the list and the statistics.
+  std::unique_ptr<TLiveFeed> FLiveFeed;
   bool FShown = false;
   QString FServerAddr;  // where the link goes: the settings' server unless the command line says
   std::uint16_t FServerPort = 0;

@@ -47,7 +47,7 @@
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainForm : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
@@ -73,7 +73,7 @@ void ExpectMinimumOuterSize(TForm1& form) {
   EXPECT_GE(form.frameGeometry().height(), 544);
 }
 
-TEST_F(MainFormTest, WithoutSettingsOpensAtDesignSizeAndShowsNoConnection) {
+TEST_F(MainForm, WithoutSettingsOpensAtDesignSizeAndShowsNoConnection) {
   EXPECT_EQ(Form().size(), QSize(814, 541));
   Form().show();
   ExpectMinimumOuterSize(Form());
@@ -83,7 +83,7 @@ TEST_F(MainFormTest, WithoutSettingsOpensAtDesignSizeAndShowsNoConnection) {
   EXPECT_FALSE(ServerGroup()->isEnabled());
 }
 
-TEST_F(MainFormTest, GeometryNeedsBothWidthAndHeight) {
+TEST_F(MainForm, GeometryNeedsBothWidthAndHeight) {
   GUIConf.Width = 900;
   GUIConf.Height = 0;
   GUIConf.Left = 50;
@@ -101,7 +101,7 @@ TEST_F(MainFormTest, GeometryNeedsBothWidthAndHeight) {
   ExpectMinimumOuterSize(Form());
 }
 
-TEST_F(MainFormTest, StoredWidthsOnlyForTheColumnsStored) {
+TEST_F(MainForm, StoredWidthsOnlyForTheColumnsStored) {
   GUIConf.ColumnWidths = {40, 60, 300};
   QTableView* grid = Form().findChild<QTableView*>("URLGrid");
   ASSERT_NE(grid, nullptr);
@@ -110,7 +110,7 @@ TEST_F(MainFormTest, StoredWidthsOnlyForTheColumnsStored) {
   for (int c = 3; c < 8; ++c) EXPECT_EQ(grid->columnWidth(c), 64) << c;
 }
 
-TEST_F(MainFormTest, StartAndCloseWritesEverySettingBack) {
+TEST_F(MainForm, StartAndCloseWritesEverySettingBack) {
   LoadGUIConf();
   GUIConf.GUIPort = 1;
   Form().show();
@@ -129,7 +129,7 @@ TEST_F(MainFormTest, StartAndCloseWritesEverySettingBack) {
   EXPECT_FALSE(text.contains(QLatin1String("Column9")));
 }
 
-TEST_F(MainFormTest, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
+TEST_F(MainForm, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start());
   GUIConf.GUIPort = sim.Port();
@@ -156,7 +156,7 @@ TEST_F(MainFormTest, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
 
 // A stored size from a larger screen, or a place on a screen since unplugged, must not leave the
 // window huge or out of sight.
-TEST_F(MainFormTest, StoredGeometryIsFittedToTheScreen) {
+TEST_F(MainForm, StoredGeometryIsFittedToTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   GUIConf.Width = 100000;
   GUIConf.Height = 100000;
@@ -178,7 +178,7 @@ TEST_F(MainFormTest, StoredGeometryIsFittedToTheScreen) {
 
 // The lines of the window that connect its parts, each through the real window.
 
-TEST_F(MainFormTest, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
+TEST_F(MainForm, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start());
   GUIConf.GUIPort = sim.Port();
@@ -192,7 +192,7 @@ TEST_F(MainFormTest, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
   EXPECT_EQ(commands[zoom - 1], "SET_CHECK_OPTION OPT_ANYVER 1");
 }
 
-TEST_F(MainFormTest, ABoundTypedOnTheOptionsPageReachesTheList) {
+TEST_F(MainForm, ABoundTypedOnTheOptionsPageReachesTheList) {
   Form().show();
   QApplication::setActiveWindow(&Form());
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
@@ -200,7 +200,7 @@ TEST_F(MainFormTest, ABoundTypedOnTheOptionsPageReachesTheList) {
     TUrlData data;
     data.Id = id;
     data.Url = "http://t/" + std::to_string(id);
-    Form().HandleUrlData(nullptr, &data);
+    Form().HandleUrlDataBatch(&data, 1);
   }
   ASSERT_EQ(Form().tsMonitor->Model()->rowCount(), 300);
   Form().PageControl1->setCurrentWidget(Form().tsOptions);
@@ -212,7 +212,7 @@ TEST_F(MainFormTest, ABoundTypedOnTheOptionsPageReachesTheList) {
   EXPECT_EQ(Form().tsMonitor->Model()->rowCount(), 149);
 }
 
-TEST_F(MainFormTest, StayOnTopAndMaximizedSetThroughTheWindowAreStored) {
+TEST_F(MainForm, StayOnTopAndMaximizedSetThroughTheWindowAreStored) {
   LoadGUIConf();
   GUIConf.GUIPort = 1;
   Form().show();
@@ -230,7 +230,7 @@ TEST_F(MainFormTest, StayOnTopAndMaximizedSetThroughTheWindowAreStored) {
   EXPECT_TRUE(text.contains(QLatin1String("Maximized=1"))) << text.toStdString();
 }
 
-TEST_F(MainFormTest, AResizeGivesTheUrlColumnTheFreeWidth) {
+TEST_F(MainForm, AResizeGivesTheUrlColumnTheFreeWidth) {
   Form().show();
   Form().resize(1200, 700);
   QCoreApplication::processEvents();
@@ -244,7 +244,7 @@ TEST_F(MainFormTest, AResizeGivesTheUrlColumnTheFreeWidth) {
 }
 
 // Ctrl+Tab switches pages wherever the focus is; Tab leaves the grid.
-TEST_F(MainFormTest, KeyboardLeavesTheGridAndSwitchesPages) {
+TEST_F(MainForm, KeyboardLeavesTheGridAndSwitchesPages) {
   Form().show();
   QApplication::setActiveWindow(&Form());
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
@@ -288,7 +288,7 @@ bool IsNamed(QWidget* w, QWidget* window) {
   return false;
 }
 
-TEST_F(MainFormTest, EveryControlIsReachedByTabAndNamed) {
+TEST_F(MainForm, EveryControlIsReachedByTabAndNamed) {
   TMessageBoxCapture boxes;  // leaving the port box may complain about the test's port
   Form().show();
   QApplication::setActiveWindow(&Form());
@@ -318,7 +318,7 @@ TEST_F(MainFormTest, EveryControlIsReachedByTabAndNamed) {
   }
 }
 
-TEST_F(MainFormTest, F1ListsTheKeysThatAreBound) {
+TEST_F(MainForm, F1ListsTheKeysThatAreBound) {
   TMessageBoxCapture boxes;
   Form().show();
   QApplication::setActiveWindow(&Form());
@@ -341,7 +341,7 @@ TEST_F(MainFormTest, F1ListsTheKeysThatAreBound) {
 }
 
 // The whole window against a flood of requests: the list takes them, the tick goes on.
-TEST_F(MainFormTest, KeepsUpWithAFlood) {
+TEST_F(MainForm, KeepsUpWithAFlood) {
   TSimProcess sim({"--flood", "60000", "--rate", "0"});
   ASSERT_TRUE(sim.Start());
   GUIConf.GUIPort = sim.Port();
@@ -359,7 +359,7 @@ TEST_F(MainFormTest, KeepsUpWithAFlood) {
 }
 
 // The Monitor page's keys, through the real window: each one's effect, and its hint.
-TEST_F(MainFormTest, MonitorShortcuts) {
+TEST_F(MainForm, MonitorShortcuts) {
   TSimProcess sim({"--rate", "0"});
   ASSERT_TRUE(sim.Start());
   GUIConf.GUIPort = sim.Port();
@@ -372,14 +372,14 @@ TEST_F(MainFormTest, MonitorShortcuts) {
     TUrlData data;
     data.Id = id;
     data.Url = "http://t/" + std::to_string(id);
-    Form().HandleUrlData(nullptr, &data);
+    Form().HandleUrlDataBatch(&data, 1);
   }
   TUrlData done;
   done.Id = 2;
   done.Finished = 1;
   done.HttpCode = 200;
   done.FilePath = "/cache/t/2.png";
-  Form().HandleUrlData(nullptr, &done);
+  Form().HandleUrlDataBatch(&done, 1);
   QTableView* grid = page->URLGrid;
   grid->setFocus(Qt::TabFocusReason);
 
@@ -426,7 +426,7 @@ TEST_F(MainFormTest, MonitorShortcuts) {
 }
 
 // The filter, the toggles and the pane come back at the next start.
-TEST_F(MainFormTest, FilterTogglesAndPaneAreKeptAcrossStarts) {
+TEST_F(MainForm, FilterTogglesAndPaneAreKeptAcrossStarts) {
   LoadGUIConf();
   GUIConf.GUIPort = 1;
   Form().show();
