@@ -19,10 +19,9 @@
 #include <vector>
 
 #include "server_link/soc_thread.h"
+#include "wire_bytes.h"
 
 namespace {
-
-using TBytes = std::vector<std::uint8_t>;
 
 constexpr double kSecond = 1.0 / 86400.0;  // in days
 constexpr auto kHangGuard = std::chrono::seconds(20);
@@ -30,64 +29,37 @@ constexpr auto kHangGuard = std::chrono::seconds(20);
 // ---------------------------------------------------------------------------------------------
 // Bytes of frames, built by hand.
 
-struct TWriter {
-  TBytes Bytes;
-  TWriter& U8(std::uint8_t v) {
-    Bytes.push_back(v);
-    return *this;
-  }
-  TWriter& Int(std::uint64_t v, int size) {
-    for (int i = 0; i < size; ++i) Bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  TWriter& Text(std::string_view s) {
-    Bytes.insert(Bytes.end(), s.begin(), s.end());
-    Bytes.push_back(0);
-    return *this;
-  }
-  TWriter& Raw(const TBytes& more) {
-    Bytes.insert(Bytes.end(), more.begin(), more.end());
-    return *this;
-  }
-};
+TBytes Event(std::string_view name, const TBytes& payload = {}) { return Frame(name, payload); }
 
-TBytes Event(std::string_view name, const TBytes& payload = {}) {
-  return TWriter().Text(name).Int(payload.size(), 4).Raw(payload).Bytes;
-}
-
-TBytes Command(std::string_view name) { return TWriter().Text(name).Bytes; }
-
-TBytes CommandWithPayload(std::string_view name, const TBytes& payload) {
-  return TWriter().Text(name).Int(payload.size(), 4).Raw(payload).Bytes;
-}
+TBytes Command(std::string_view name) { return TBytesBuilder().Text(name).Take(); }
 
 TBytes StatPayload(std::int64_t first) {
-  TWriter w;
-  for (int i = 0; i < 6; ++i) w.Int(static_cast<std::uint64_t>(first + i), 8);
-  return w.Bytes;
+  TBytesBuilder w;
+  for (int i = 0; i < 6; ++i) w.U64(static_cast<std::uint64_t>(first + i));
+  return w.Take();
 }
 
 TBytes UrlPayload(std::int32_t id, std::string_view url, std::uint8_t finished = 0) {
-  return TWriter()
-      .Int(static_cast<std::uint32_t>(id), 4)
-      .Int(200, 2)
-      .Int(0, 4)
+  return TBytesBuilder()
+      .U32(static_cast<std::uint32_t>(id))
+      .U16(200)
+      .U32(0)
       .Text(url)
-      .Int(0, 4)
-      .Int(1000, 8)
-      .Int(0, 4)
-      .Int(0, 8)
-      .Int(24, 8)
-      .Int(0, 8)
+      .U32(0)
+      .U64(1000)
+      .U32(0)
+      .U64(0)
+      .U64(24)
+      .U64(0)
       .U8(finished)
       .Text("OK")
       .Text("/cache/file")
-      .Bytes;
+      .Take();
 }
 
 TBytes OptionsPayload(std::uint16_t serverPort) {
-  return TWriter()
-      .Int(serverPort, 2)
+  return TBytesBuilder()
+      .U16(serverPort)
       .U8(1)
       .U8(0)
       .Text("/tiles")
@@ -95,15 +67,9 @@ TBytes OptionsPayload(std::uint16_t serverPort) {
       .U8(0)
       .U8(1)
       .U8(0)
-      .Int(7, 4)
-      .Int(1025, 2)
-      .Bytes;
-}
-
-TBytes Concat(std::initializer_list<TBytes> parts) {
-  TBytes all;
-  for (const TBytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
+      .U32(7)
+      .U16(1025)
+      .Take();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +267,7 @@ class TFakeClock final : public ILinkClock {
 
 constexpr double kStart = 46000.25;  // a day in 2025, 6 a.m.
 
-class LinkTest : public ::testing::Test {
+class Link : public ::testing::Test {
  protected:
   void Create(const std::string& address = "127.0.0.1") {
     auto socket = std::make_unique<TFakeSocket>();
@@ -345,7 +311,7 @@ struct TQueueCase {
 
 void PrintTo(const TQueueCase& c, std::ostream* os) { *os << c.Name; }
 
-class QueueRules : public LinkTest, public ::testing::WithParamInterface<TQueueCase> {};
+class QueueRules : public Link, public ::testing::WithParamInterface<TQueueCase> {};
 
 TEST_P(QueueRules, WritesTheQueuedFramesInOrder) {
   CreateAndStart();
@@ -355,7 +321,7 @@ TEST_P(QueueRules, WritesTheQueuedFramesInOrder) {
 }
 
 TBytes TextOptionFrame(std::string_view name, std::string_view value) {
-  return CommandWithPayload("SET_TEXT_OPTION", TWriter().Text(name).Text(value).Bytes);
+  return Frame("SET_TEXT_OPTION", TBytesBuilder().Text(name).Text(value).Take());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,20 +353,20 @@ INSTANTIATE_TEST_SUITE_P(
                      l.QueueCommand("X");
                    },
                    Concat({Command("GET_OPTIONS"), Command("STOP_MONITOR"), Command("X")})},
-        TQueueCase{"Options",
-                   [](TSocThread& l) {
-                     l.SetTextOption("OPT_MAXZOOM", "5");
-                     l.SetCheckOption("OPT_CACHEONLY", true);
-                     l.SetCheckOption("OPT_UPDATEROOT", false);
-                   },
-                   Concat({TextOptionFrame("OPT_MAXZOOM", "5"),
-                           CommandWithPayload("SET_CHECK_OPTION",
-                                              TWriter().Text("OPT_CACHEONLY").U8(1).Bytes),
-                           CommandWithPayload("SET_CHECK_OPTION",
-                                              TWriter().Text("OPT_UPDATEROOT").U8(0).Bytes)})}),
+        TQueueCase{
+            "Options",
+            [](TSocThread& l) {
+              l.SetTextOption("OPT_MAXZOOM", "5");
+              l.SetCheckOption("OPT_CACHEONLY", true);
+              l.SetCheckOption("OPT_UPDATEROOT", false);
+            },
+            Concat({TextOptionFrame("OPT_MAXZOOM", "5"),
+                    Frame("SET_CHECK_OPTION", TBytesBuilder().Text("OPT_CACHEONLY").U8(1).Take()),
+                    Frame("SET_CHECK_OPTION",
+                          TBytesBuilder().Text("OPT_UPDATEROOT").U8(0).Take())})}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LinkTest, RequestStatQueuesAgainOnceTheLastOneWasSent) {
+TEST_F(Link, RequestStatQueuesAgainOnceTheLastOneWasSent) {
   CreateAndStart();
   FLink->RequestStat();
   Steps(1);
@@ -409,7 +375,7 @@ TEST_F(LinkTest, RequestStatQueuesAgainOnceTheLastOneWasSent) {
   EXPECT_EQ(FSock->Sent(), Concat({Command("GET_STAT"), Command("GET_STAT")}));
 }
 
-TEST_F(LinkTest, EachCommandIsFollowedByAPause) {
+TEST_F(Link, EachCommandIsFollowedByAPause) {
   CreateAndStart();
   FLink->RequestStat();
   FLink->RequestVersion();
@@ -419,7 +385,7 @@ TEST_F(LinkTest, EachCommandIsFollowedByAPause) {
   EXPECT_EQ(FSock->Sent(), Concat({Command("GET_STAT"), Command("GET_VERSION")}));
 }
 
-TEST_F(LinkTest, CommandsQueuedBeforeTheFirstConnectAreDropped) {
+TEST_F(Link, CommandsQueuedBeforeTheFirstConnectAreDropped) {
   Create();
   FLink->RequestVersion();
   FLink->SetTextOption("OPT_GUIPORT", "2000");
@@ -432,7 +398,7 @@ TEST_F(LinkTest, CommandsQueuedBeforeTheFirstConnectAreDropped) {
   EXPECT_EQ(FSock->Sent(), Command("GET_VERSION"));
 }
 
-TEST_F(LinkTest, CommandsQueuedWhileDisconnectedAreDroppedAtTheReconnect) {
+TEST_F(Link, CommandsQueuedWhileDisconnectedAreDroppedAtTheReconnect) {
   CreateAndStart();
   FSock->SetAcceptOpen(false);
   FSock->PeerClose();
@@ -448,7 +414,7 @@ TEST_F(LinkTest, CommandsQueuedWhileDisconnectedAreDroppedAtTheReconnect) {
   EXPECT_TRUE(FSock->Sent().empty());
 }
 
-TEST_F(LinkTest, RetriesTheConnectEvery500ms) {
+TEST_F(Link, RetriesTheConnectEvery500ms) {
   Create();
   FSock->SetAcceptOpen(false);
   Start();
@@ -469,7 +435,7 @@ struct TWriteCase {
 
 void PrintTo(const TWriteCase& c, std::ostream* os) { *os << c.Name; }
 
-class WriteFaults : public LinkTest, public ::testing::WithParamInterface<TWriteCase> {};
+class WriteFaults : public Link, public ::testing::WithParamInterface<TWriteCase> {};
 
 // The frame is 43 bytes: "SET_TEXT_OPTION", 0, size, "OPT_TILE_PATH", 0, "/tiles/x", 0.
 TEST_P(WriteFaults, EveryByteOfEveryFrameGoesOutOnceAndInOrder) {
@@ -494,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TWriteCase{"OneByteAtATime", {1, 1, 1, 0, 1}, {43, 42, 41, 40, 40, 39, 9}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LinkTest, AFailedWriteClosesAndTheCommandIsDroppedAtTheReconnect) {
+TEST_F(Link, AFailedWriteClosesAndTheCommandIsDroppedAtTheReconnect) {
   CreateAndStart();
   FSock->ScriptWrites({-1});
   FLink->RequestVersion();
@@ -507,7 +473,7 @@ TEST_F(LinkTest, AFailedWriteClosesAndTheCommandIsDroppedAtTheReconnect) {
 }
 
 // The send loop finishes a cut frame before the keep-alive is looked at again.
-TEST_F(LinkTest, AResumedFrameIsNotSplitByAKeepAlive) {
+TEST_F(Link, AResumedFrameIsNotSplitByAKeepAlive) {
   CreateAndStart();
   FSock->ScriptWrites({3});
   FLink->RequestVersion();
@@ -520,7 +486,7 @@ TEST_F(LinkTest, AResumedFrameIsNotSplitByAKeepAlive) {
 // ---------------------------------------------------------------------------------------------
 // Keep-alive.
 
-TEST_F(LinkTest, KeepAliveComesAfter25921SecondsOfSilenceNotAfter25920) {
+TEST_F(Link, KeepAliveComesAfter25921SecondsOfSilenceNotAfter25920) {
   CreateAndStart();  // no write yet: the silence counts from the link's creation
   FClock->SetNow(kStart + 25920 * kSecond);
   Steps(1);
@@ -532,7 +498,7 @@ TEST_F(LinkTest, KeepAliveComesAfter25921SecondsOfSilenceNotAfter25920) {
   EXPECT_EQ(FSock->Sent(), TBytes{0});  // the keep-alive itself is a write
 }
 
-TEST_F(LinkTest, AnyWriteRestartsTheSilence) {
+TEST_F(Link, AnyWriteRestartsTheSilence) {
   CreateAndStart();
   FClock->SetNow(kStart + 20000 * kSecond);
   FLink->RequestStat();
@@ -542,7 +508,7 @@ TEST_F(LinkTest, AnyWriteRestartsTheSilence) {
   EXPECT_EQ(FSock->Sent(), Command("GET_STAT"));
 }
 
-class KeepAliveTest : public LinkTest {
+class KeepAlive : public Link {
  protected:
   double FNow = kStart;
   void KeepAlives(int n) {
@@ -554,7 +520,7 @@ class KeepAliveTest : public LinkTest {
   }
 };
 
-TEST_F(KeepAliveTest, SixKeepAlivesKeepTheConnectionTheSeventhCloses) {
+TEST_F(KeepAlive, SixKeepAlivesKeepTheConnectionTheSeventhCloses) {
   CreateAndStart();
   KeepAlives(6);
   EXPECT_EQ(FSock->Sent(), TBytes(6, 0));
@@ -566,7 +532,7 @@ TEST_F(KeepAliveTest, SixKeepAlivesKeepTheConnectionTheSeventhCloses) {
   EXPECT_EQ(FSock->Opens(), 2);  // and the loop connects again
 }
 
-TEST_F(KeepAliveTest, AnOkEventStartsTheCountAgain) {
+TEST_F(KeepAlive, AnOkEventStartsTheCountAgain) {
   CreateAndStart();
   KeepAlives(6);
   FSock->Feed(Event("OK"));
@@ -577,7 +543,7 @@ TEST_F(KeepAliveTest, AnOkEventStartsTheCountAgain) {
   EXPECT_EQ(FSock->Closes(), 1);
 }
 
-TEST_F(KeepAliveTest, AReconnectStartsTheCountAgain) {
+TEST_F(KeepAlive, AReconnectStartsTheCountAgain) {
   CreateAndStart();
   KeepAlives(6);
   FSock->PeerClose();
@@ -590,7 +556,7 @@ TEST_F(KeepAliveTest, AReconnectStartsTheCountAgain) {
 // ---------------------------------------------------------------------------------------------
 // Events and flags.
 
-TEST_F(LinkTest, OkClearsTheSessionFlagsButNotStatReceived) {
+TEST_F(Link, OkClearsTheSessionFlagsButNotStatReceived) {
   CreateAndStart();
   FSock->Feed(Concat({Event("STAT", StatPayload(10)), Event("MONITOR_STARTED"),
                       Event("OPTIONS", OptionsPayload(8080))}));
@@ -610,7 +576,7 @@ TEST_F(LinkTest, OkClearsTheSessionFlagsButNotStatReceived) {
   EXPECT_TRUE(FLink->StatReceived);
 }
 
-TEST_F(LinkTest, AReconnectClearsTheSessionFlagsButNotStatReceived) {
+TEST_F(Link, AReconnectClearsTheSessionFlagsButNotStatReceived) {
   CreateAndStart();
   FSock->Feed(Concat({Event("STAT", StatPayload(1)), Event("MONITOR_STARTED")}));
   Steps(1);
@@ -629,7 +595,7 @@ struct TFlagCase {
 
 void PrintTo(const TFlagCase& c, std::ostream* os) { *os << c.Name; }
 
-class FlagsWithoutCallbacks : public LinkTest, public ::testing::WithParamInterface<TFlagCase> {};
+class FlagsWithoutCallbacks : public Link, public ::testing::WithParamInterface<TFlagCase> {};
 
 TEST_P(FlagsWithoutCallbacks, AreSetByTheEvents) {
   CreateAndStart();
@@ -661,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P(
             false, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LinkTest, EventsCutAcrossReadsArriveWhole) {
+TEST_F(Link, EventsCutAcrossReadsArriveWhole) {
   CreateAndStart();
   std::vector<std::int32_t> ids;
   FLink->OnUrlData = [&](TSocThread*, const TUrlData* d) { ids.push_back(d->Id); };
@@ -675,9 +641,9 @@ TEST_F(LinkTest, EventsCutAcrossReadsArriveWhole) {
   EXPECT_EQ(FSock->Opens(), 1);
 }
 
-TEST_F(LinkTest, AProtocolErrorReconnectsAfterTheEventsBeforeIt) {
+TEST_F(Link, AProtocolErrorReconnectsAfterTheEventsBeforeIt) {
   CreateAndStart();
-  TBytes broken = TWriter().Text("STAT").Int(0xFFFFFFFFu, 4).Bytes;  // size -1
+  TBytes broken = TBytesBuilder().Text("STAT").U32(0xFFFFFFFFu).Take();  // size -1
   FSock->Feed(Concat({Event("STAT", StatPayload(5)), broken}));
   Steps(1);
   EXPECT_EQ(GetServerStat().CounterD1, 5);
@@ -689,7 +655,7 @@ TEST_F(LinkTest, AProtocolErrorReconnectsAfterTheEventsBeforeIt) {
   EXPECT_EQ(GetServerStat().CounterD1, 6);
 }
 
-TEST_F(LinkTest, HalfAnEventFromAnOldConnectionIsForgotten) {
+TEST_F(Link, HalfAnEventFromAnOldConnectionIsForgotten) {
   CreateAndStart();
   const TBytes stat = Event("STAT", StatPayload(9));
   FSock->Feed(TBytes(stat.begin(), stat.begin() + 20));
@@ -705,7 +671,7 @@ TEST_F(LinkTest, HalfAnEventFromAnOldConnectionIsForgotten) {
 // ---------------------------------------------------------------------------------------------
 // Callbacks on the main thread.
 
-TEST_F(LinkTest, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
+TEST_F(Link, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
   CreateAndStart();
   std::vector<std::string> seen;
   QThread* const main = QThread::currentThread();
@@ -722,7 +688,7 @@ TEST_F(LinkTest, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
     seen.push_back("options " + std::to_string(c->ServerPort) + " " + c->TileCachePath +
                    " received " + std::to_string(s->OptionsReceived.load()) + where());
   };
-  FSock->Feed(Concat({Event("VERSION", TWriter().Text("2.5").Text("beta").Bytes),
+  FSock->Feed(Concat({Event("VERSION", TBytesBuilder().Text("2.5").Text("beta").Take()),
                       Event("URL_DATA", UrlPayload(1, "http://a/")),
                       Event("URL_DATA", UrlPayload(2, "http://b/", 1)),
                       Event("OPTIONS", OptionsPayload(8080)), Event("OK"),
@@ -743,7 +709,7 @@ TEST_F(LinkTest, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
   EXPECT_TRUE(FLink->MonitorStarted);
 }
 
-TEST_F(LinkTest, OptionsReceivedIsSetAfterItsCallback) {
+TEST_F(Link, OptionsReceivedIsSetAfterItsCallback) {
   CreateAndStart();
   TServerConfig got;
   FLink->OnOptions = [&](TSocThread*, const TServerConfig* c) { got = *c; };
@@ -759,11 +725,11 @@ TEST_F(LinkTest, OptionsReceivedIsSetAfterItsCallback) {
 // ---------------------------------------------------------------------------------------------
 // Stopping.
 
-TEST_F(LinkTest, StopWhileAHandOffIsPendingReturnsAndTheCallNeverRuns) {
+TEST_F(Link, StopWhileAHandOffIsPendingReturnsAndTheCallNeverRuns) {
   CreateAndStart();
   bool called = false;
   FLink->OnVersion = [&](TSocThread*) { called = true; };
-  FSock->Feed(Event("VERSION", TWriter().Text("1").Text("2").Bytes));
+  FSock->Feed(Event("VERSION", TBytesBuilder().Text("1").Text("2").Take()));
   FClock->Release();  // the main thread does not run events from here on
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (FLink->Counters().HandOffs == 0 && std::chrono::steady_clock::now() < deadline)
@@ -776,7 +742,7 @@ TEST_F(LinkTest, StopWhileAHandOffIsPendingReturnsAndTheCallNeverRuns) {
   EXPECT_FALSE(called);
 }
 
-TEST_F(LinkTest, StopFromInsideACallbackDoesNotDeadlock) {
+TEST_F(Link, StopFromInsideACallbackDoesNotDeadlock) {
   CreateAndStart();
   int calls = 0;
   FLink->OnUrlData = [&](TSocThread* s, const TUrlData*) {
@@ -794,7 +760,7 @@ TEST_F(LinkTest, StopFromInsideACallbackDoesNotDeadlock) {
   EXPECT_FALSE(FLink->MonitorStarted);  // the rest of the batch was given up
 }
 
-TEST_F(LinkTest, StopDuringTheRetrySleep) {
+TEST_F(Link, StopDuringTheRetrySleep) {
   Create();
   FSock->SetAcceptOpen(false);
   Start();
@@ -802,7 +768,7 @@ TEST_F(LinkTest, StopDuringTheRetrySleep) {
   EXPECT_TRUE(FLink->isFinished());
 }
 
-TEST_F(LinkTest, StopDuringAConnectThatDoesNotAnswer) {
+TEST_F(Link, StopDuringAConnectThatDoesNotAnswer) {
   Create();
   FSock->SetOpenHangs(true);
   FLink->start();
@@ -841,14 +807,14 @@ INSTANTIATE_TEST_SUITE_P(
         TAddressCase{"1.2.3.4.5", ""}, TAddressCase{"-1.2.3.4", ""}, TAddressCase{"localhost", ""},
         TAddressCase{"'1.2.3.4'", ""}, TAddressCase{"", ""}));
 
-TEST_F(LinkTest, ConnectsToTheLenientlyReadAddress) {
+TEST_F(Link, ConnectsToTheLenientlyReadAddress) {
   Create(" 127..0.0.1 ");
   Start();
   EXPECT_EQ(FSock->Addresses(), std::vector<std::string>{"127.0.0.1"});
   EXPECT_TRUE(FLink->IsConnected());
 }
 
-TEST_F(LinkTest, AnInvalidAddressNeverConnects) {
+TEST_F(Link, AnInvalidAddressNeverConnects) {
   Create("tile.server.local");
   Start();
   Steps(2);

@@ -8,50 +8,9 @@
 #include <vector>
 
 #include "server_link/wire/wire_protocol.h"
+#include "wire_bytes.h"
 
 namespace {
-
-using TBytes = std::vector<std::uint8_t>;
-
-// Little-endian byte writer, written independently of the decoder under test.
-class TBytesBuilder {
- public:
-  TBytesBuilder& U8(std::uint8_t v) { return Le(v, 1); }
-  TBytesBuilder& U16(std::uint16_t v) { return Le(v, 2); }
-  TBytesBuilder& U32(std::uint32_t v) { return Le(v, 4); }
-  TBytesBuilder& U64(std::uint64_t v) { return Le(v, 8); }
-  TBytesBuilder& Raw(std::string_view s) {
-    FBytes.insert(FBytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  TBytesBuilder& Raw(const TBytes& b) {
-    FBytes.insert(FBytes.end(), b.begin(), b.end());
-    return *this;
-  }
-  TBytesBuilder& Text(std::string_view s) { return Raw(s).U8(0); }
-  TBytes Take() const { return FBytes; }
-
- private:
-  TBytesBuilder& Le(std::uint64_t v, int width) {
-    for (int k = 0; k < width; ++k) FBytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    return *this;
-  }
-  TBytes FBytes;
-};
-
-TBytes Frame(std::string_view name, const TBytes& payload) {
-  return TBytesBuilder()
-      .Text(name)
-      .U32(static_cast<std::uint32_t>(payload.size()))
-      .Raw(payload)
-      .Take();
-}
-
-TBytes Concat(std::initializer_list<TBytes> parts) {
-  TBytes all;
-  for (const TBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 TEventRec EventOf(std::string name, const TBytes& payload) {
   TEventRec event;
