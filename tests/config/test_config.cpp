@@ -41,7 +41,7 @@ void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected,
 }
 
 // Every test runs in an empty temporary directory as its working directory.
-class ConfigTest : public ::testing::Test {
+class Config : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(FSettings.IsValid()); }
 
@@ -69,7 +69,7 @@ class ConfigTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- reading
 
-TEST_F(ConfigTest, NoOptionsFolder_DefaultsAndAnEmptyFileIsCreated) {
+TEST_F(Config, NoOptionsFolder_DefaultsAndAnEmptyFileIsCreated) {
   GUIConf.ServerAddr = "stale";
   LoadGUIConf();
   ExpectSameConf(GUIConf, TGUIConf());
@@ -91,7 +91,7 @@ struct TReadCase {
   std::function<void(TGUIConf&)> Expect;  // changes from the defaults
 };
 
-TEST_F(ConfigTest, ReadingRules) {
+TEST_F(Config, ReadingRules) {
   const std::vector<TReadCase> cases = {
       {"all thirteen",
        "[gui]\nServerAddr=10.1.2.3\nGUIPort=2000\nShowUrlHint=0\nShowFileNameHint=0\nReqBufLen="
@@ -166,7 +166,7 @@ TEST_F(ConfigTest, ReadingRules) {
   }
 }
 
-TEST_F(ConfigTest, AtMostFifteenColumns) {
+TEST_F(Config, AtMostFifteenColumns) {
   QByteArray text = "[urlwin]\n";
   for (int k = 1; k <= 16; ++k)
     text += "Column" + QByteArray::number(k) + "=" + QByteArray::number(k * 10) + "\n";
@@ -176,7 +176,7 @@ TEST_F(ConfigTest, AtMostFifteenColumns) {
   EXPECT_EQ(conf.ColumnWidths.back(), 150);
 }
 
-TEST_F(ConfigTest, WindowsFile_CrlfBomAndNamesInAnyCase) {
+TEST_F(Config, WindowsFile_CrlfBomAndNamesInAnyCase) {
   const QByteArray text =
       "\xEF\xBB\xBF[GUI]\r\nserveraddr = 10.1.2.3\r\nGUIPORT=2000\r\nLANG=Uk\r\n\r\n"
       "[Window]\r\nTOP=5\r\n[URLWIN]\r\ncolumn1=70\r\nCOLUMN2=80\r\n";
@@ -200,7 +200,7 @@ TEST_F(ConfigTest, WindowsFile_CrlfBomAndNamesInAnyCase) {
 
 // ---------------------------------------------------------------- writing
 
-TEST_F(ConfigTest, FirstSaveWritesAllThirteenSettings) {
+TEST_F(Config, FirstSaveWritesAllThirteenSettings) {
   GUIConf.ColumnWidths = {38, 56, 359};
   SaveGUIConf();
   EXPECT_EQ(ReadFile(GUIConfFilePath()),
@@ -210,7 +210,7 @@ TEST_F(ConfigTest, FirstSaveWritesAllThirteenSettings) {
             "\n[urlwin]\nColumn1=38\nColumn2=56\nColumn3=359\n");
 }
 
-TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
+TEST_F(Config, RoundTripKeepsWhatIsNotOurs) {
   const QByteArray before =
       "; written by hand\n"
       "[server]\n"
@@ -272,7 +272,7 @@ TEST_F(ConfigTest, RoundTripKeepsWhatIsNotOurs) {
 
 // The monitor's filter, toggles and pane live in [gui]; a file from before them stays as it
 // was until they are used, and once written they keep their keys even back at the defaults.
-TEST_F(ConfigTest, MonitorKeysAppearOnceUsedAndComeBack) {
+TEST_F(Config, MonitorKeysAppearOnceUsedAndComeBack) {
   const QByteArray old = "[gui]\nServerAddr=10.0.0.1\n";
   WriteFile(GUIConfFilePath(), old);
   TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
@@ -303,7 +303,7 @@ TEST_F(ConfigTest, MonitorKeysAppearOnceUsedAndComeBack) {
   EXPECT_FALSE(LoadGUIConfFrom(GUIConfFilePath()).ShowError);
 }
 
-TEST_F(ConfigTest, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
+TEST_F(Config, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
   SaveGUIConf();
   struct stat before {};
   ASSERT_EQ(::stat("options/Vantoview.ini", &before), 0);
@@ -314,7 +314,7 @@ TEST_F(ConfigTest, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
   EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
-TEST_F(ConfigTest, SaveReplacesTheFileInOneStep) {
+TEST_F(Config, SaveReplacesTheFileInOneStep) {
   WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
   struct stat before {};
   ASSERT_EQ(::stat("options/Vantoview.ini", &before), 0);
@@ -327,7 +327,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileInOneStep) {
   EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});  // no temporary file left
 }
 
-TEST_F(ConfigTest, FailedWriteLeavesTheOldFileIntact) {
+TEST_F(Config, FailedWriteLeavesTheOldFileIntact) {
   // A file size limit fails the write even for root, like a full disk.
   const QByteArray old = "[gui]\nServerAddr=10.0.0.1\nSecret=keep me\n";
   WriteFile(GUIConfFilePath(), old);
@@ -348,7 +348,7 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});
 }
 
-TEST_F(ConfigTest, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
+TEST_F(Config, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
   const QByteArray old = "[gui]\nServerAddr=10.0.0.1\n";
   WriteFile(GUIConfFilePath(), old);
   // Only the folder stands in the way: the file itself may be written by anyone.
@@ -370,7 +370,7 @@ TEST_F(ConfigTest, ReadOnlyOptionsFolder_SaveFailsAndKeepsTheOldFile) {
 
 // ---------------------------------------------------------------- bad input
 
-TEST_F(ConfigTest, BinaryGarbage_DefaultsAndTheGarbageSurvivesASave) {
+TEST_F(Config, BinaryGarbage_DefaultsAndTheGarbageSurvivesASave) {
   std::mt19937 random(7);
   QByteArray garbage(kMaxSettingsFileSize / 2, Qt::Uninitialized);
   for (char& c : garbage) c = static_cast<char>(random() % 256);
@@ -384,7 +384,7 @@ TEST_F(ConfigTest, BinaryGarbage_DefaultsAndTheGarbageSurvivesASave) {
   EXPECT_EQ(LoadGUIConfFrom(GUIConfFilePath()).ServerAddr, "10.0.0.3");
 }
 
-TEST_F(ConfigTest, HugeFile_NotReadAndNotReplaced) {
+TEST_F(Config, HugeFile_NotReadAndNotReplaced) {
   QByteArray huge = "[gui]\nServerAddr=10.0.0.1\n";
   huge += QByteArray(kMaxSettingsFileSize + 1 - huge.size(), ';');
   ExpectSameConf(LoadText(huge), TGUIConf());
@@ -397,7 +397,7 @@ TEST_F(ConfigTest, HugeFile_NotReadAndNotReplaced) {
 }
 
 // People keep notes and old sections in the file: one well past 64 KiB is ours all the same.
-TEST_F(ConfigTest, LargeFileWithOurSectionFirstIsRead) {
+TEST_F(Config, LargeFileWithOurSectionFirstIsRead) {
   QByteArray text = "[gui]\nServerAddr=10.0.0.9\n[notes]\n";
   while (text.size() < 300 * 1024) text += "Line=a note that somebody keeps here\n";
   EXPECT_EQ(LoadText(text).ServerAddr, "10.0.0.9");
@@ -410,7 +410,7 @@ TEST_F(ConfigTest, LargeFileWithOurSectionFirstIsRead) {
 }
 
 // A file that is refused is reported once the language is in use, in that language.
-TEST_F(ConfigTest, RefusedFileIsReportedInTheLanguageInUse) {
+TEST_F(Config, RefusedFileIsReportedInTheLanguageInUse) {
   QByteArray huge = "[gui]\nServerAddr=10.0.0.1\n";
   huge += QByteArray(kMaxSettingsFileSize + 1 - huge.size(), ';');
   ExpectSameConf(LoadText(huge), TGUIConf());
@@ -431,7 +431,7 @@ TEST_F(ConfigTest, RefusedFileIsReportedInTheLanguageInUse) {
 }
 
 // Saving over a read-only file keeps it read-only, for root as well.
-TEST_F(ConfigTest, SaveKeepsTheFilesMode) {
+TEST_F(Config, SaveKeepsTheFilesMode) {
   WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
   ASSERT_EQ(::chmod(GUIConfFilePath().toUtf8().constData(), 0444), 0);
   GUIConf.ServerAddr = "10.0.0.2";
@@ -449,13 +449,13 @@ TEST_F(ConfigTest, SaveKeepsTheFilesMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(ConfigTest, FileAtTheBoundIsStillRead) {
+TEST_F(Config, FileAtTheBoundIsStillRead) {
   QByteArray text = "[gui]\nServerAddr=10.0.0.1\n";
   text += QByteArray(kMaxSettingsFileSize - text.size(), '\n');
   EXPECT_EQ(LoadText(text).ServerAddr, "10.0.0.1");
 }
 
-TEST_F(ConfigTest, SaveThatWouldOutgrowTheBound_OldFileKept) {
+TEST_F(Config, SaveThatWouldOutgrowTheBound_OldFileKept) {
   QByteArray full = "[gui]\nServerAddr=10.0.0.1\n";
   full += QByteArray(kMaxSettingsFileSize - 10 - full.size(), ';') + "\n";
   EXPECT_EQ(LoadText(full).ServerAddr, "10.0.0.1");
@@ -467,7 +467,7 @@ TEST_F(ConfigTest, SaveThatWouldOutgrowTheBound_OldFileKept) {
   EXPECT_EQ(ReadFile(GUIConfFilePath()), full);
 }
 
-TEST_F(ConfigTest, DirectoryWhereTheFileShouldBe) {
+TEST_F(Config, DirectoryWhereTheFileShouldBe) {
   ASSERT_TRUE(QDir().mkpath(GUIConfFilePath()));
   LoadGUIConf();
   ExpectSameConf(GUIConf, TGUIConf());
@@ -478,7 +478,7 @@ TEST_F(ConfigTest, DirectoryWhereTheFileShouldBe) {
   EXPECT_TRUE(QFileInfo(GUIConfFilePath()).isDir());
 }
 
-TEST_F(ConfigTest, FifoWhereTheFileShouldBe_NoHang) {
+TEST_F(Config, FifoWhereTheFileShouldBe_NoHang) {
   ASSERT_TRUE(QDir().mkpath("options"));
   ASSERT_EQ(::mkfifo("options/Vantoview.ini", 0644), 0);
   ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), TGUIConf());
@@ -490,7 +490,7 @@ TEST_F(ConfigTest, FifoWhereTheFileShouldBe_NoHang) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(ConfigTest, OptionsIsAFile_NothingCanBeCreated) {
+TEST_F(Config, OptionsIsAFile_NothingCanBeCreated) {
   WriteFile("options", "not a folder");
   LoadGUIConf();
   ExpectSameConf(GUIConf, TGUIConf());
@@ -505,7 +505,7 @@ TEST_F(ConfigTest, OptionsIsAFile_NothingCanBeCreated) {
 
 // options/ under the working directory when it is there or the program runs from its build
 // folder (locale/ beside it); otherwise the user's configuration folder, made at the first save.
-TEST_F(ConfigTest, SettingsLocation) {
+TEST_F(Config, SettingsLocation) {
   const QString config = FSettings.FilePath("xdg");
   const TScopedEnv env("XDG_CONFIG_HOME", config.toUtf8().constData());
   const QString installed = config + "/vantoview/Vantoview.ini";

@@ -30,7 +30,7 @@ class TRecordingListener : public IListener {
   std::string& FLog;
 };
 
-class NotifierTest : public testing::Test {
+class Notifier : public testing::Test {
  protected:
   std::shared_ptr<TRecordingListener> Listener(char name) {
     auto& listener = FListeners[name];
@@ -58,7 +58,7 @@ struct TRemoveCase {
   const char* Left;
 };
 
-class NotifierRemove : public NotifierTest, public testing::WithParamInterface<TRemoveCase> {};
+class NotifierRemove : public Notifier, public testing::WithParamInterface<TRemoveCase> {};
 
 TEST_P(NotifierRemove, LastEntryMovesIntoTheGap) {
   Subscribe(GetParam().Subscribed);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotifierRemove,
                                          TRemoveCase{"ABC", 'C', "AB"}, TRemoveCase{"A", 'A', ""},
                                          TRemoveCase{"ABAC", 'A', "CBA"}));
 
-TEST_F(NotifierTest, AddedTwiceIsCalledTwiceAndMessagePassesUnchanged) {
+TEST_F(Notifier, AddedTwiceIsCalledTwiceAndMessagePassesUnchanged) {
   Subscribe("AA");
   auto message = std::make_shared<int>(7);
   FLog.clear();
@@ -81,7 +81,7 @@ TEST_F(NotifierTest, AddedTwiceIsCalledTwiceAndMessagePassesUnchanged) {
   EXPECT_EQ(Listener('A')->LastMessage, message);
 }
 
-TEST_F(NotifierTest, RemovingAStrangerChangesNothing) {
+TEST_F(Notifier, RemovingAStrangerChangesNothing) {
   Subscribe("ABC");
   auto stranger = Listener('X');
   std::map<char, long> counts;
@@ -92,14 +92,14 @@ TEST_F(NotifierTest, RemovingAStrangerChangesNothing) {
   EXPECT_EQ(Notified(), "ABC");
 }
 
-TEST_F(NotifierTest, ListenerUnsubscribingItselfFinishesTheNotification) {
+TEST_F(Notifier, ListenerUnsubscribingItselfFinishesTheNotification) {
   Subscribe("ABC");
   Listener('B')->Action = [this] { FNotifier->Remove(Listener('B')); };
   EXPECT_EQ(Notified(), "ABC");
   EXPECT_EQ(Notified(), "AC");
 }
 
-TEST_F(NotifierTest, ListenerAddedDuringNotificationHearsOnlyLaterOnes) {
+TEST_F(Notifier, ListenerAddedDuringNotificationHearsOnlyLaterOnes) {
   Subscribe("A");
   Listener('A')->Action = [this] {
     Listener('A')->Action = nullptr;
@@ -109,7 +109,7 @@ TEST_F(NotifierTest, ListenerAddedDuringNotificationHearsOnlyLaterOnes) {
   EXPECT_EQ(Notified(), "AB");
 }
 
-TEST_F(NotifierTest, FailingListenerEndsNotificationAndDropsCopies) {
+TEST_F(Notifier, FailingListenerEndsNotificationAndDropsCopies) {
   Subscribe("ABC");
   Listener('B')->Action = [] { throw std::runtime_error("B failed"); };
   FLog.clear();
@@ -118,9 +118,9 @@ TEST_F(NotifierTest, FailingListenerEndsNotificationAndDropsCopies) {
   for (auto& [name, listener] : FListeners) EXPECT_EQ(listener.use_count(), 2) << name;
 }
 
-TEST_F(NotifierTest, NoListenersNotifiesNobody) { EXPECT_EQ(Notified(), ""); }
+TEST_F(Notifier, NoListenersNotifiesNobody) { EXPECT_EQ(Notified(), ""); }
 
-TEST_F(NotifierTest, DestructionReleasesListeners) {
+TEST_F(Notifier, DestructionReleasesListeners) {
   Subscribe("ABA");
   EXPECT_EQ(FListeners['A'].use_count(), 3);
   EXPECT_EQ(FListeners['B'].use_count(), 2);
@@ -129,7 +129,7 @@ TEST_F(NotifierTest, DestructionReleasesListeners) {
   EXPECT_EQ(FListeners['B'].use_count(), 1);
 }
 
-TEST_F(NotifierTest, SubscribingWhileAnotherThreadNotifies) {
+TEST_F(Notifier, SubscribingWhileAnotherThreadNotifies) {
   Subscribe("A");
   std::thread notifying([this] {
     for (int i = 0; i < 2000; ++i) FNotifier->Notify(nullptr);
@@ -151,7 +151,7 @@ class TTestChangeable : public TChangeableBase {
   using TChangeableBase::DoChangeNotify;
 };
 
-class ChangeableTest : public testing::Test {
+class Changeable : public testing::Test {
  protected:
   void SetUp() override {
     FBefore = std::make_shared<TRecordingListener>('b', FLog);
@@ -166,19 +166,19 @@ class ChangeableTest : public testing::Test {
   TTestChangeable FObject;
 };
 
-TEST_F(ChangeableTest, AnnouncesBeforeChangeAfter) {
+TEST_F(Changeable, AnnouncesBeforeChangeAfter) {
   EXPECT_EQ(FObject.GetChangeNotifier(), FObject.GetChangeNotifier());
   FObject.DoChangeNotify();
   EXPECT_EQ(FLog, "bca");
 }
 
-TEST_F(ChangeableTest, AfterChangeRunsWhenChangeListenerFails) {
+TEST_F(Changeable, AfterChangeRunsWhenChangeListenerFails) {
   FChange->Action = [] { throw std::runtime_error("change failed"); };
   EXPECT_THROW(FObject.DoChangeNotify(), std::runtime_error);
   EXPECT_EQ(FLog, "bca");
 }
 
-TEST_F(ChangeableTest, FailureBeforeChangeEndsTheAnnouncement) {
+TEST_F(Changeable, FailureBeforeChangeEndsTheAnnouncement) {
   FBefore->Action = [] { throw std::runtime_error("before failed"); };
   EXPECT_THROW(FObject.DoChangeNotify(), std::runtime_error);
   EXPECT_EQ(FLog, "b");

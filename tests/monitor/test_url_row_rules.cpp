@@ -23,9 +23,9 @@ struct TOutcomeCase {
   const char* ResponseText;
 };
 
-class OutcomeTest : public ::testing::TestWithParam<TOutcomeCase> {};
+class Outcome : public ::testing::TestWithParam<TOutcomeCase> {};
 
-TEST_P(OutcomeTest, ErrorAndResponseText) {
+TEST_P(Outcome, ErrorAndResponseText) {
   const TOutcomeCase& c = GetParam();
   const TUrlData data = FinishEvent(1, c.Http, c.Error, c.Response);
   EXPECT_EQ(IsError(data), c.IsError);
@@ -33,7 +33,7 @@ TEST_P(OutcomeTest, ErrorAndResponseText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, OutcomeTest,
+    Codes, Outcome,
     ::testing::Values(
         TOutcomeCase{"Ok", 200, 0, "OK", false, "200 OK"},
         TOutcomeCase{"OkEmptyText", 200, 0, "", false, "200 "},
@@ -61,10 +61,10 @@ struct TBytesCase {
   const char* TotalText;
 };
 
-class BytesTest : public ::testing::TestWithParam<TBytesCase> {};
+class Bytes : public ::testing::TestWithParam<TBytesCase> {};
 
 // The counts show all 64 bits and the total is the true sum, also past 2^64.
-TEST_P(BytesTest, FullCountsAndTrueTotal) {
+TEST_P(Bytes, FullCountsAndTrueTotal) {
   const TBytesCase& c = GetParam();
   EXPECT_EQ(ByteCountText(c.Inet), QString::fromLatin1(c.InetText));
   EXPECT_EQ(ByteCountText(c.Cache), QString::fromLatin1(c.CacheText));
@@ -73,7 +73,7 @@ TEST_P(BytesTest, FullCountsAndTrueTotal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Counts, BytesTest,
+    Counts, Bytes,
     ::testing::Values(TBytesCase{0, 0, "0", "0", "0"},
                       TBytesCase{3000000000u, 0, "3000000000", "0", "3000000000"},
                       TBytesCase{5000000000u, 7, "5000000000", "7", "5000000007"},
@@ -104,9 +104,9 @@ struct TLookCase {
   QColor Background;
 };
 
-class LookTest : public ::testing::TestWithParam<TLookCase> {};
+class Look : public ::testing::TestWithParam<TLookCase> {};
 
-TEST_P(LookTest, FirstMatchingLineOfTheTable) {
+TEST_P(Look, FirstMatchingLineOfTheTable) {
   const TLookCase& c = GetParam();
   TURLDataInfo info;
   info.IsError = c.IsError;
@@ -123,7 +123,7 @@ TEST_P(LookTest, FirstMatchingLineOfTheTable) {
 const QColor kBlack(0, 0, 0);
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, LookTest,
+    Rows, Look,
     ::testing::Values(TLookCase{"SelectedFailed", true, true, true, false, false, true,
                                 TRowLook::Selected, QColor(0, 0, 255), QColor(166, 202, 240)},
                       TLookCase{"SelectedBlank", false, false, false, false, false, true,

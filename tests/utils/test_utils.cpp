@@ -171,7 +171,7 @@ TEST(FormatByteCount, GroupsEvenWhereTheLocaleOmitsSeparatorsByDefault) {
 
 // ---------------------------------------------------------------- checks with a message box
 
-class CheckTest : public ::testing::Test {
+class Check : public ::testing::Test {
  protected:
   void TearDown() override { SetUtilsTranslator(nullptr); }
 
@@ -200,7 +200,7 @@ struct TAcceptCase {
   bool Accepted;
 };
 
-TEST_F(CheckTest, Port) {
+TEST_F(Check, Port) {
   const QString field = "Vantorix GUI Port:";
   const QString message = "Incorrect Port number value for \"Vantorix GUI Port:\".";
   const std::vector<TAcceptCase> cases = {
@@ -213,7 +213,7 @@ TEST_F(CheckTest, Port) {
   for (const auto& c : cases) Expect(CheckPort, field, c.Text, c.Accepted, message);
 }
 
-TEST_F(CheckTest, IP) {
+TEST_F(Check, IP) {
   const QString field = "Server address:";
   const QString message = "Incorrect IP adress value for \"Server address:\".";
   const std::vector<TAcceptCase> cases = {
@@ -234,7 +234,7 @@ TEST_F(CheckTest, IP) {
   for (const auto& c : cases) EXPECT_EQ(IsValidIP(c.Text), c.Accepted) << c.Text.toStdString();
 }
 
-TEST_F(CheckTest, Path) {
+TEST_F(Check, Path) {
   const QString field = "Tile cache path:";
   const QString message = "Incorrect Path value for \"Tile cache path:\".";
   const QString longest(NAME_MAX, u'n');
@@ -270,7 +270,7 @@ TEST_F(CheckTest, Path) {
 
 // A path reaches the server in the wire's code page: one that would arrive changed is refused
 // with a message of its own.
-TEST_F(CheckTest, PathThatTheWireCannotCarry) {
+TEST_F(Check, PathThatTheWireCannotCarry) {
   const QString field = "Tile cache path:";
   const QString message =
       "The path for \"Tile cache path:\" holds characters that cannot be sent to Vantorix.";
@@ -293,12 +293,12 @@ TEST(IsValidPath, DoesNotTrim) {
   EXPECT_FALSE(IsValidPath("/tmp/" + QString(NAME_MAX, u'x') + " "));
 }
 
-TEST_F(CheckTest, FieldNameGoesInUnchanged) {
+TEST_F(Check, FieldNameGoesInUnchanged) {
   Expect(CheckPort, "  50% done %s:", "1", false,
          "Incorrect Port number value for \"  50% done %s:\".");
 }
 
-TEST_F(CheckTest, MessagesAndTitleGoThroughTheInstalledTranslator) {
+TEST_F(Check, MessagesAndTitleGoThroughTheInstalledTranslator) {
   SetUtilsTranslator([](const char* english) -> QString {
     const QString s = QString::fromUtf8(english);
     if (s == "Incorrect value") return "Неверное значение";

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
+
+#include "wait_until.h"
 
 namespace {
 
@@ -22,19 +25,23 @@ class ProgramEnd : public ::testing::TestWithParam<int> {};
 TEST_P(ProgramEnd, SignalTakesTheOrderlyWayAndKeepsUnknownKeys) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  // The window is up once its link knocks: the link starts last.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  const QByteArray port = QByteArray::number(server.serverPort());
   QDir().mkpath(dir.filePath("options"));
   {
     QFile file(dir.filePath("options/Vantoview.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "[gui]\r\nGUIPort=1\r\nlang=en\r\nMine=kept\r\n[window]\r\nWidth=850\r\nHeight=600\r\n");
+    file.write("[gui]\r\nGUIPort=" + port +
+               "\r\nlang=en\r\nMine=kept\r\n[window]\r\nWidth=850\r\nHeight=600\r\n");
   }
   QProcess app;
   app.setWorkingDirectory(dir.path());
   app.setProgram(qEnvironmentVariable("VV_APP"));
   app.start();
   ASSERT_TRUE(app.waitForStarted(5000));
-  QThread::msleep(1500);  // let the window come up and the link try its first connect
+  ASSERT_TRUE(WaitUntil([&] { return server.waitForNewConnection(50); }));
   ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
   ::kill(static_cast<pid_t>(app.processId()), GetParam());
   ASSERT_TRUE(app.waitForFinished(10000));
@@ -42,10 +49,10 @@ TEST_P(ProgramEnd, SignalTakesTheOrderlyWayAndKeepsUnknownKeys) {
   EXPECT_EQ(app.exitCode(), 0);
 
   const QString text = ReadSettings(dir.path());
-  for (const char* key :
-       {"Mine=kept", "Width=850", "Height=600", "GUIPort=1", "ServerAddr=127.0.0.1",
-        "ReqBufLen=5000", "Column8=", "lang=en", "Maximized=0", "OnTop=0"})
+  for (const char* key : {"Mine=kept", "Width=850", "Height=600", "ServerAddr=127.0.0.1",
+                          "ReqBufLen=5000", "Column8=", "lang=en", "Maximized=0", "OnTop=0"})
     EXPECT_TRUE(text.contains(QLatin1String(key))) << key << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromLatin1("GUIPort=" + port))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::Values(SIGTERM, SIGINT));
