@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QMetaObject>
@@ -14,12 +13,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <functional>
 
+#include "image_file_reader.h"
 #include "localization/gnugettext.h"
 #include "utils/file_dialogs.h"
 
@@ -29,16 +28,20 @@ constexpr int kMinTileHeight = 64;
 
 // The tile scaled to the room it has, aspect kept. The label never asks the layout for room
 // of its own: a size taken from the pixmap would grow the label, and the label the pixmap.
+// The tile it gets is already no larger than the room was, so scaling it here is cheap; when the
+// room grows past it, the label asks for the tile again, scaled on the worker.
 class TTileLabel : public QLabel {
  public:
-  explicit TTileLabel(QWidget* parent) : QLabel(parent) {
+  TTileLabel(QWidget* parent, std::function<void()> roomGrew)
+      : QLabel(parent), FRoomGrew(std::move(roomGrew)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setMinimumHeight(kMinTileHeight);
     setAlignment(Qt::AlignCenter);
   }
 
-  void SetTile(const QImage& tile) {
+  void SetTile(const QImage& tile, QSize fullSize) {
     FTile = tile;
+    FFullSize = fullSize;
     Rescale();
   }
 
@@ -52,22 +55,31 @@ class TTileLabel : public QLabel {
   void Rescale() {
     QSize fit;
     if (!FTile.isNull()) {
-      fit = FTile.size().scaled(contentsRect().size(), Qt::KeepAspectRatio);
-      if (fit.width() > FTile.width() * TDetailsPane::kMaxUpscale)
-        fit = FTile.size() * TDetailsPane::kMaxUpscale;
+      // From the picture's own size: the tile's may have lost the aspect to rounding.
+      fit = FFullSize.scaled(contentsRect().size(), Qt::KeepAspectRatio);
+      if (fit.width() > FFullSize.width() * TDetailsPane::kMaxUpscale)
+        fit = FFullSize * TDetailsPane::kMaxUpscale;
     }
     if (fit.isEmpty()) {
       clear();
       return;
     }
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(
-        FTile.scaled(fit * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QSize pixels = fit * ratio;
+    if (FTile.size() != FFullSize &&
+        (pixels.width() > FTile.width() || pixels.height() > FTile.height()))
+      FRoomGrew();
+    QPixmap pixmap =
+        QPixmap::fromImage(pixels == FTile.size() ? FTile
+                                                  : FTile.scaled(pixels, Qt::IgnoreAspectRatio,
+                                                                 Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     setPixmap(pixmap);
   }
 
+  std::function<void()> FRoomGrew;
   QImage FTile;
+  QSize FFullSize;
 };
 
 QString DetailsText(const TRequestDetails& details) {
@@ -87,17 +99,6 @@ QString DetailsText(const TRequestDetails& details) {
       Translate("Cache file:") + blank + details.FilePath,
   };
   return lines.join(u'\n');
-}
-
-}  // namespace
-
-namespace {
-
-// The thread pool's queue lock already orders a task's making before its run, but that lock is
-// invisible to ThreadSanitizer; this release and acquire state the same order where it can see.
-std::atomic<quint64>& PreviewTasks() {
-  static std::atomic<quint64> tasks{0};
-  return tasks;
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ TDetailsPane::TDetailsPane(QWidget* parent)
   // its query); the texts here are URLs and paths, which break anywhere anyway.
   memDetails->setWordWrapMode(QTextOption::WrapAnywhere);
 
-  imgTile = new TTileLabel(this);
+  imgTile = new TTileLabel(this, [this] { TileRoomGrew(); });
   imgTile->setObjectName(QStringLiteral("imgTile"));
   imgTile->setAccessibleName(N_("Cached tile"));
 
@@ -202,50 +203,75 @@ void TDetailsPane::btnOpenFolderClick() {
   OpenFolder(folder);
 }
 
-TDetailsPane::TPreview TDetailsPane::ReadTile(const QString& filePath, QImage& image) {
-  const QFileInfo info(filePath);
-  if (!info.isFile()) return TPreview::NotFound;
-  if (info.size() > kMaxPreviewBytes) return TPreview::TooLarge;
-  QImageReader reader(filePath);
-  // The cache names files after the request, not after what the server sent back.
-  reader.setDecideFormatFromContent(true);
-  if (!reader.canRead()) return TPreview::NotAnImage;
-  image = reader.read();
-  return image.isNull() ? TPreview::Unreadable : TPreview::Shown;
-}
-
 void TDetailsPane::StartPreview(const QString& filePath) {
   const quint64 generation = ++FReceiver->Generation;
+  FRescaling = false;
   if (filePath.isEmpty()) {
     SetPreview(TPreview::NoFile);
     return;
   }
   SetPreview(TPreview::Loading);
-  std::function<void()> read = [receiver = FReceiver, generation, filePath] {
-    PreviewTasks().load(std::memory_order_acquire);  // before anything of the task is read
+  StartRead(generation, filePath, false);
+}
+
+QSize TDetailsPane::TileRoom() const {
+  const QSize room =
+      imgTile->contentsRect().size().expandedTo(QSize(kMinTileHeight, kMinTileHeight));
+  return room * imgTile->devicePixelRatioF();
+}
+
+void TDetailsPane::StartRead(quint64 generation, const QString& filePath, bool rescale) {
+  FReadFit = TileRoom();
+  RunImageReadDetached([receiver = FReceiver, generation, filePath, fit = FReadFit, rescale] {
     // Rows passed over by the arrow keys are not read at all.
     if (receiver->Generation != generation) return;
-    QImage image;
-    const TPreview outcome = ReadTile(filePath, image);
+    const TImageRead read = ReadImageFile(filePath, fit);
     QMutexLocker lock(&receiver->Lock);
     TDetailsPane* pane = receiver->Pane;
     if (pane == nullptr) return;
     QMetaObject::invokeMethod(
-        pane, [pane, generation, image, outcome] { pane->TileRead(generation, image, outcome); },
+        pane, [pane, generation, read, rescale] { pane->TileRead(generation, read, rescale); },
         Qt::QueuedConnection);
-  };
-  PreviewTasks().fetch_add(1, std::memory_order_release);
-  QThreadPool::globalInstance()->start(std::move(read));
+  });
 }
 
-void TDetailsPane::TileRead(quint64 generation, const QImage& image, TPreview outcome) {
+void TDetailsPane::TileRoomGrew() {
+  if (FRescaling || FTile.isNull() || !FShowing) return;
+  // Within the room of the last read, a larger tile there is not: only rounding differs.
+  const QSize room = TileRoom();
+  if (room.width() <= FReadFit.width() && room.height() <= FReadFit.height()) return;
+  FRescaling = true;
+  StartRead(FReceiver->Generation, FShown.FilePath, true);
+}
+
+void TDetailsPane::TileRead(quint64 generation, const TImageRead& read, bool rescale) {
   if (generation != FReceiver->Generation) return;
-  SetPreview(outcome, image);
+  if (!rescale) {
+    SetPreview(TPreview::Shown, &read);
+    return;
+  }
+  FRescaling = false;
+  // The tile already shown stays when the file has changed since.
+  if (read.Outcome == TImageReadOutcome::Read && read.FullSize == FTileFullSize)
+    SetPreview(TPreview::Shown, &read);
 }
 
-void TDetailsPane::SetPreview(TPreview preview, const QImage& tile) {
-  FTile = preview == TPreview::Shown ? tile : QImage();
-  static_cast<TTileLabel*>(imgTile)->SetTile(FTile);
+void TDetailsPane::SetPreview(TPreview preview, const TImageRead* read) {
+  if (preview == TPreview::Shown && read != nullptr) {
+    switch (read->Outcome) {
+      case TImageReadOutcome::Read: break;
+      case TImageReadOutcome::NotFound: preview = TPreview::NotFound; break;
+      case TImageReadOutcome::NotARegularFile: preview = TPreview::NotARegularFile; break;
+      case TImageReadOutcome::TooLarge: preview = TPreview::TooLarge; break;
+      case TImageReadOutcome::TooManyPixels: preview = TPreview::TooManyPixels; break;
+      case TImageReadOutcome::NotAnImage: preview = TPreview::NotAnImage; break;
+      case TImageReadOutcome::Unreadable: preview = TPreview::Unreadable; break;
+    }
+  }
+  const bool shown = preview == TPreview::Shown && read != nullptr;
+  FTile = shown ? read->Image : QImage();
+  FTileFullSize = read != nullptr ? read->FullSize : QSize();
+  static_cast<TTileLabel*>(imgTile)->SetTile(FTile, FTileFullSize);
   QString reason;
   switch (preview) {
     case TPreview::None:
@@ -253,7 +279,14 @@ void TDetailsPane::SetPreview(TPreview preview, const QImage& tile) {
     case TPreview::Loading: reason = Translate("Loading preview..."); break;
     case TPreview::NoFile: reason = Translate("No cached file"); break;
     case TPreview::NotFound: reason = Translate("File not found"); break;
+    case TPreview::NotARegularFile: reason = Translate("Not a regular file"); break;
     case TPreview::TooLarge: reason = Translate("File too large to preview"); break;
+    case TPreview::TooManyPixels:
+      reason = Translate("Image too large to preview: %1 x %2 pixels, at most %3 x %3")
+                   .arg(FTileFullSize.width())
+                   .arg(FTileFullSize.height())
+                   .arg(kMaxImageSide);
+      break;
     case TPreview::NotAnImage: reason = Translate("Not an image"); break;
     case TPreview::Unreadable: reason = Translate("Cannot read the image"); break;
   }

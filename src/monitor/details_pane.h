@@ -12,15 +12,13 @@
 #include "request_details.h"
 
 class QLabel;
+struct TImageRead;
 class QPlainTextEdit;
 class QPushButton;
 
 class TDetailsPane : public QWidget {
   Q_OBJECT
  public:
-  // A tile is a few kilobytes; a larger file is no tile, and reading it would hold a worker and
-  // the memory for nothing.
-  static constexpr qint64 kMaxPreviewBytes = 16 * 1024 * 1024;
   // A tiny tile is enlarged to be seen, but not into a blur of squares.
   static constexpr int kMaxUpscale = 4;
   static constexpr int kMinWidth = 200;
@@ -32,8 +30,11 @@ class TDetailsPane : public QWidget {
   void ShowNothing();
   void btnOpenFolderClick();
 
-  // The tile as read from the file, before scaling; null while none shows.
+  // The tile as the worker read it: scaled down to the room the pane had, so that a resize only
+  // scales a small picture. Null while none shows.
   QImage Tile() const { return FTile; }
+  // The picture's own dimensions; also where it is too large to show.
+  QSize TileFullSize() const { return FTileFullSize; }
 
   QPlainTextEdit* memDetails = nullptr;
   QPushButton* btnOpenFolder = nullptr;
@@ -41,14 +42,28 @@ class TDetailsPane : public QWidget {
   QLabel* lblPreview = nullptr;  // why no tile shows, in one line; empty when one does
 
  private:
-  enum class TPreview { None, Loading, Shown, NoFile, NotFound, TooLarge, NotAnImage, Unreadable };
+  enum class TPreview {
+    None,
+    Loading,
+    Shown,
+    NoFile,
+    NotFound,
+    NotARegularFile,
+    TooLarge,
+    TooManyPixels,
+    NotAnImage,
+    Unreadable
+  };
   struct TReceiver;
 
-  // Runs on a worker thread.
-  static TPreview ReadTile(const QString& filePath, QImage& image);
   void StartPreview(const QString& filePath);
-  void TileRead(quint64 generation, const QImage& image, TPreview outcome);
-  void SetPreview(TPreview preview, const QImage& tile = QImage());
+  // Reads on a detached worker; rescale: the same tile again, for a pane that grew.
+  void StartRead(quint64 generation, const QString& filePath, bool rescale);
+  void TileRead(quint64 generation, const TImageRead& read, bool rescale);
+  void TileRoomGrew();
+  // What the tile label can show, in device pixels: what a read scales down to.
+  QSize TileRoom() const;
+  void SetPreview(TPreview preview, const TImageRead* read = nullptr);
 
   // Shared with the reads still running: they reach the pane only through it.
   std::shared_ptr<TReceiver> FReceiver;
@@ -56,4 +71,7 @@ class TDetailsPane : public QWidget {
   TRequestDetails FShown;
   QString FText;
   QImage FTile;
+  QSize FTileFullSize;
+  bool FRescaling = false;  // a read for a larger room is under way
+  QSize FReadFit;           // the room the last read scaled to
 };

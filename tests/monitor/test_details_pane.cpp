@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -13,13 +16,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
 
 #include "file_dialog_script.h"
 #include "monitor/details_pane.h"
+#include "monitor/image_file_reader.h"
 #include "qt_print.h"
 #include "wait_until.h"
 
@@ -41,9 +44,10 @@ class DetailsPane : public ::testing::Test {
   }
 
   QString PathOf(const QString& name) const { return FDir.filePath(name); }
-  QString WriteImage(const QString& name, QSize size, const char* format = "PNG") const {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
+  QString WriteImage(const QString& name, QSize size, const char* format = "PNG",
+                     QImage::Format pixels = QImage::Format_RGB32) const {
+    QImage image(size, pixels);
+    image.fill(pixels == QImage::Format_Mono ? 1 : QColor(40, 120, 200).rgb());
     const QString path = PathOf(name);
     EXPECT_TRUE(image.save(path, format)) << name.toStdString();
     return path;
@@ -67,7 +71,7 @@ class DetailsPane : public ::testing::Test {
   }
   // Every read started so far has finished and its result has been handed to the pane.
   static void Drain() {
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    ASSERT_TRUE(WaitForImageReads(kWaitMs));
     QCoreApplication::sendPostedEvents();
   }
   void WaitSettled() {
@@ -181,7 +185,7 @@ TEST_F(DetailsPane, ShowsTheCachedTileScaledToFit) {
     EXPECT_TRUE(FPane->Tile().isNull());
     WaitSettled();
     EXPECT_EQ(Reason(), "");
-    EXPECT_EQ(FPane->Tile().size(), c.Size);
+    EXPECT_EQ(FPane->TileFullSize(), c.Size);
 
     for (const QSize paneSize : {QSize(320, 640), QSize(220, 420)}) {
       FPane->resize(paneSize);
@@ -204,12 +208,57 @@ TEST_F(DetailsPane, ShowsTheCachedTileScaledToFit) {
   }
 }
 
+// The worker scales a large tile down to the room once; a smaller pane reuses that tile, and
+// only a pane grown past it has the tile read again, on the worker.
+TEST_F(DetailsPane, ScalesOnTheWorkerOnceAndReusesTheTileOnResize) {
+  const QString path = WriteImage(QStringLiteral("large.png"), {2000, 2000});
+  FPane->resize(320, 640);
+  QApplication::processEvents();
+  FPane->ShowRequest(Request(1, path));
+  WaitSettled();
+  ASSERT_EQ(Reason(), "");
+  EXPECT_EQ(FPane->TileFullSize(), QSize(2000, 2000));
+  const auto room = [this] {
+    return FPane->imgTile->contentsRect().size() * FPane->imgTile->devicePixelRatioF();
+  };
+  const QImage first = FPane->Tile();
+  EXPECT_LE(first.width(), room().width());
+  EXPECT_LE(first.height(), room().height());
+  // Scaled to the room, not below it.
+  EXPECT_TRUE(first.width() >= room().width() - 1 || first.height() >= room().height() - 1);
+
+  FPane->resize(220, 420);
+  QApplication::processEvents();
+  Drain();
+  EXPECT_EQ(FPane->Tile().cacheKey(), first.cacheKey());  // no read, the same picture
+  EXPECT_LE(ShownSize().width(), FPane->imgTile->contentsRect().width());
+
+  FPane->resize(700, 1200);
+  QApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return FPane->Tile().width() > first.width(); }));
+  EXPECT_LE(FPane->Tile().width(), room().width());
+  EXPECT_EQ(Reason(), "");
+  // Read once for the larger room, and not again while it stays.
+  Drain();
+  const qint64 grown = FPane->Tile().cacheKey();
+  FPane->resize(690, 1190);
+  QApplication::processEvents();
+  Drain();
+  EXPECT_EQ(FPane->Tile().cacheKey(), grown);
+}
+
 TEST_F(DetailsPane, GivesTheReasonWhenNoTileShows) {
   const QString full = WriteImage(QStringLiteral("full.png"), {8, 8});
   QFile fullFile(full);
   ASSERT_TRUE(fullFile.open(QIODevice::ReadOnly));
   const QByteArray head = fullFile.read(40);  // signature and the start of the header only
   ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("folder.png")));
+  // A FIFO would hold a reader that opened it as a file until someone wrote to it.
+  ASSERT_EQ(::mkfifo(PathOf(QStringLiteral("fifo.png")).toUtf8().constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(PathOf(QStringLiteral("fifo.png")), PathOf(QStringLiteral("link.png"))));
+  // 122 KB or so on disk, 125 MB decoded: its size is read, and it is not decoded.
+  const QString huge =
+      WriteImage(QStringLiteral("huge.png"), {5600, 5600}, "PNG", QImage::Format_Mono);
 
   const struct {
     const char* Name;
@@ -218,7 +267,12 @@ TEST_F(DetailsPane, GivesTheReasonWhenNoTileShows) {
   } cases[] = {
       {"no path", QString(), "No cached file"},
       {"missing", PathOf(QStringLiteral("gone.png")), "File not found"},
-      {"a folder", PathOf(QStringLiteral("folder.png")), "File not found"},
+      {"a folder", PathOf(QStringLiteral("folder.png")), "Not a regular file"},
+      {"a FIFO", PathOf(QStringLiteral("fifo.png")), "Not a regular file"},
+      {"a link to a FIFO", PathOf(QStringLiteral("link.png")), "Not a regular file"},
+      {"a device", QStringLiteral("/dev/zero"), "Not a regular file"},
+      {"too many pixels", huge,
+       "Image too large to preview: 5600 x 5600 pixels, at most 4096 x 4096"},
       {"text", WriteBytes(QStringLiteral("text.png"), "<html>404 Not Found</html>\n"),
        "Not an image"},
       {"empty", WriteBytes(QStringLiteral("empty.png"), QByteArray()), "Not an image"},
@@ -249,8 +303,8 @@ TEST_F(DetailsPane, ReadsNoFileLargerThanTheBound) {
     qint64 Size;
     const char* Reason;
   } cases[] = {
-      {TDetailsPane::kMaxPreviewBytes, ""},
-      {TDetailsPane::kMaxPreviewBytes + 1, "File too large to preview"},
+      {kMaxImageFileBytes, ""},
+      {kMaxImageFileBytes + 1, "File too large to preview"},
   };
   qint64 number = 0;
   for (const auto& c : cases) {
@@ -307,7 +361,7 @@ TEST_F(DetailsPane, DropsTheTileOfARequestNoLongerShown) {
     FPane->ShowNothing();
     FPane->ShowRequest(Request(++number, tileA));
     // A's tile is read and on its way, not yet delivered, when B takes its place.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    ASSERT_TRUE(WaitForImageReads(kWaitMs));
     if (c.PathB)
       FPane->ShowRequest(Request(++number, *c.PathB));
     else
@@ -352,12 +406,12 @@ TEST_F(DetailsPane, PaneMayGoWhileItsTileIsRead) {
   }
   // The reads end with no pane to hand their tiles to; a sanitizer build sees any touch of a
   // dead one.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+  ASSERT_TRUE(WaitForImageReads(kWaitMs));
   QCoreApplication::sendPostedEvents();
 
   FPane->ShowRequest(Request(99, path));
   WaitSettled();
-  EXPECT_EQ(FPane->Tile().size(), QSize(1500, 1500));
+  EXPECT_EQ(FPane->TileFullSize(), QSize(1500, 1500));
 }
 
 }  // namespace
