@@ -12,6 +12,7 @@ packages=(
   gettext
   xvfb xauth fonts-dejavu-core fonts-liberation2
   iproute2
+  curl
 )
 missing=()
 for p in "${packages[@]}"; do

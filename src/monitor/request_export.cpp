@@ -155,12 +155,95 @@ bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString
   return Report(progress, rows.size());
 }
 
+QByteArray CurlSafeUrl(QByteArrayView bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QByteArray out;
+  out.reserve(bytes.size());
+  const auto encode = [&out](unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  const qsizetype size = bytes.size();
+  qsizetype i = 0;
+  while (i < size) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      // Controls and DEL could act on a terminal; a blank would end the URL for curl.
+      if (c <= 0x20 || c == 0x7f)
+        encode(c);
+      else
+        out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // One UTF-8 sequence checked whole: no overlong forms, no surrogates, nothing past U+10FFFF.
+    int length = 0;
+    char32_t code = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
+      code = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3;
+      code = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4;
+      code = c & 0x07;
+    }
+    bool valid = length > 0 && i + length <= size;
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xc0) == 0x80;
+      code = (code << 6) | (next & 0x3f);
+    }
+    if (valid) {
+      const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+      valid = code >= lowest && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    }
+    // C1 controls are valid UTF-8, yet some terminals obey them as well.
+    if (!valid || code <= 0x9f) {
+      encode(c);
+      ++i;
+      continue;
+    }
+    out += bytes.sliced(i, length).toByteArray();
+    i += length;
+  }
+  return out;
+}
+
 QString CurlCommand(const QString& url) {
-  // Inside single quotes a POSIX shell takes every character as it is, line breaks included;
-  // a quote of the URL closes the quoting, adds an escaped quote and opens it again.
-  QString quoted = url;
+  // UTF-16 to UTF-8 by hand: a lone surrogate becomes its three bytes, which are no valid UTF-8
+  // and so come out percent-encoded, where toUtf8() would put a question mark in its place.
+  QByteArray bytes;
+  bytes.reserve(url.size() * 3);
+  for (qsizetype i = 0; i < url.size(); ++i) {
+    char32_t code = url[i].unicode();
+    if (QChar::isHighSurrogate(code) && i + 1 < url.size() && url[i + 1].isLowSurrogate())
+      code = QChar::surrogateToUcs4(url[i].unicode(), url[++i].unicode());
+    if (code < 0x80) {
+      bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+      bytes += static_cast<char>(0xc0 | (code >> 6));
+      bytes += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+      bytes += static_cast<char>(0xe0 | (code >> 12));
+      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      bytes += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      bytes += static_cast<char>(0xf0 | (code >> 18));
+      bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      bytes += static_cast<char>(0x80 | (code & 0x3f));
+    }
+  }
+  // --url: a URL that starts with a dash is still a URL, not an option. --globoff: brackets and
+  // braces in it are no ranges that would make curl fetch a thousand URLs. Inside single quotes
+  // a POSIX shell takes every character as it is; a quote of the URL closes the quoting, adds an
+  // escaped quote and opens it again.
+  QString quoted = QString::fromUtf8(CurlSafeUrl(bytes));
   quoted.replace(u'\'', QStringLiteral("'\\''"));
-  return QStringLiteral("curl -o /dev/null '") + quoted + u'\'';
+  return QStringLiteral("curl --globoff -o /dev/null --url '") + quoted + u'\'';
 }
 
 std::vector<TExportRow> ExportSnapshot(const std::vector<const TUrlRow*>& shown) {

@@ -2,6 +2,8 @@
 #pragma once
 // What the monitor list hands on: a snapshot of its rows, written as CSV (RFC 4180) or as an
 // HTTP archive (HAR 1.2), and one request as a cURL command line. No widgets here.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QIODevice>
 #include <QString>
@@ -49,5 +51,9 @@ bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString
 // One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break.
 QString CsvField(const QString& text);
 
-// "curl -o /dev/null 'URL'", quoted for a POSIX shell so that nothing in the URL can run.
+// The URL as curl may be handed it on a terminal: control bytes (C0, DEL, C1), the blank and
+// bytes that are no valid UTF-8 percent-encoded, valid UTF-8 kept as it is.
+QByteArray CurlSafeUrl(QByteArrayView bytes);
+// "curl --globoff -o /dev/null --url 'URL'", the URL made safe as above and quoted for a POSIX
+// shell: nothing in it can run, nor be taken by curl as an option or a file.
 QString CurlCommand(const QString& url);

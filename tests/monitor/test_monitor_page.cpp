@@ -396,7 +396,8 @@ TEST_F(MonitorPage, CopyItemsPutTheSelectedRowOnTheClipboard) {
   FPage->miCopyCurl->trigger();
   EXPECT_EQ(
       clipboard->text(),
-      QString::fromUtf8("curl -o /dev/null 'http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0'"));
+      QString::fromUtf8(
+          "curl --globoff -o /dev/null --url 'http://t/\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0'"));
   FPage->miCopyRow->trigger();
   EXPECT_TRUE(clipboard->text().startsWith("0\t")) << clipboard->text().toStdString();
   EXPECT_EQ(clipboard->text().split(u'\t').size(), 8);

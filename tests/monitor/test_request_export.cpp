@@ -2,13 +2,27 @@
 // The list's rows as CSV and HAR, a request as a cURL command line, a row as text.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "monitor/request_export.h"
 #include "monitor/url_list_model.h"
@@ -217,39 +231,178 @@ TEST(Export, RowTextIsTheCellsSeparatedByTabs) {
   EXPECT_TRUE(model.RowText(5).isEmpty());
 }
 
-// Pasted into a shell, the command hands curl the URL as one word and runs nothing else.
-TEST(CurlCommand, HostileUrlsStayOneArgumentInARealShell) {
+// A loopback HTTP server that answers every request with an empty 200 and keeps each request
+// line, to see what curl really sent.
+class TLoopbackServer {
+ public:
+  TLoopbackServer() {
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(FListen, 8) != 0 ||
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TLoopbackServer() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FListen >= 0) ::close(FListen);
+  }
+  int Port() const { return FPort; }
+  QStringList TakeRequestLines() {
+    std::lock_guard lock(FLock);
+    return std::exchange(FLines, {});
+  }
+
+ private:
+  void Serve() {
+    while (!FStop) {
+      pollfd ready{FListen, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) continue;
+      const int client = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      QByteArray request;
+      char buffer[4096];
+      while (!request.contains("\r\n\r\n") && request.size() < 65536) {
+        pollfd in{client, POLLIN, 0};
+        if (::poll(&in, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, n);
+      }
+      {
+        std::lock_guard lock(FLock);
+        FLines << QString::fromLatin1(request.left(request.indexOf("\r\n")));
+      }
+      static constexpr char kAnswer[] =
+          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      [[maybe_unused]] const ssize_t sent = ::write(client, kAnswer, sizeof kAnswer - 1);
+      ::close(client);
+    }
+  }
+
+  int FListen = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+  std::mutex FLock;
+  QStringList FLines;
+};
+
+// Pasted into a shell, the command makes real curl fetch the URL and nothing else: no option,
+// no config file, no output file and no command comes from the URL, and no control byte
+// reaches the terminal.
+TEST(CurlCommand, HostileUrlsReachRealCurlAsOneHarmlessUrl) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  TLoopbackServer server;
+  ASSERT_NE(server.Port(), 0);
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
   const QString marker = dir.filePath(QStringLiteral("ran"));
-  const QString urls[] = {
-      QStringLiteral("http://t/plain?a=1&b=2"),
-      QStringLiteral("http://t/'; touch %1; echo '").arg(marker),
-      QStringLiteral("http://t/$(touch %1)").arg(marker),
-      QStringLiteral("http://t/`touch %1`").arg(marker),
-      QStringLiteral("http://t/${HOME} $HOME"),
-      QStringLiteral("http://t/a b\tc"),
-      QStringLiteral("http://t/line\ntouch %1\n").arg(marker),
-      QStringLiteral("http://t/'\"'\"\\'\\"),
-      QStringLiteral("http://t/;|&<>*?![]{}~#"),
-      QString::fromUtf8("http://тайлы/карта"),
-  };
-  for (const QString& url : urls) {
-    const QString command = CurlCommand(url);
-    EXPECT_TRUE(command.startsWith(QStringLiteral("curl -o /dev/null '"))) << command.toStdString();
-    // curl stands in for itself: it prints each argument on a line of its own, with a mark.
-    QProcess shell;
-    shell.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"),
-         QStringLiteral("curl() { for a in \"$@\"; do printf '[%s]' \"$a\"; done; }; ") + command});
-    ASSERT_TRUE(shell.waitForFinished(10000));
-    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
-              QStringLiteral("[-o][/dev/null][%1]").arg(url))
-        << command.toStdString();
-    EXPECT_FALSE(QFile::exists(marker)) << command.toStdString();
+  const QString written = dir.filePath(QStringLiteral("written"));
+  // Read as a config file, this would fetch another URL and write a file.
+  const QString config = dir.filePath(QStringLiteral("evil.cfg"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QStringLiteral("url = \"%1/from-config\"\noutput = \"%2\"\n").arg(base, written).toUtf8());
   }
+  const struct {
+    QString Url;
+    QString Sent;          // what curl must be handed after --url
+    QByteArray Request{};  // the request target, where curl changes it further
+  } cases[] = {
+      {base + "/plain?a=1&b=2", base + "/plain?a=1&b=2"},
+      {"-K" + config, "-K" + config},
+      {"--config=" + config, "--config=" + config},
+      {"-o" + written, "-o" + written},
+      {"@" + config, "@" + config},
+      {base + "/-K" + config, base + "/-K" + config},
+      {base + "/'; touch " + marker + "; echo '",
+       base + "/';%20touch%20" + marker + ";%20echo%20'"},
+      {base + "/$(touch " + marker + ")", base + "/$(touch%20" + marker + ")"},
+      {base + "/`touch " + marker + "`", base + "/`touch%20" + marker + "`"},
+      {base + "/${HOME}\"$HOME\"\\", base + "/${HOME}\"$HOME\"\\"},
+      {base + "/line\ntouch " + marker + "\n", base + "/line%0Atouch%20" + marker + "%0A"},
+      {base + "/cr\rtab\tnul" + QChar(0), base + "/cr%0Dtab%09nul%00"},
+      {base + "/esc\x1b]0;title\x07\x1b[2J\x03", base + "/esc%1B]0;title%07%1B[2J%03"},
+      {base + "/del\x7f" + QChar(0x9b) + "c1", base + "/del%7F%C2%9Bc1"},
+      {base + "/{a,b}[1-9]", base + "/{a,b}[1-9]"},
+      {base + QString::fromUtf8("/тайл€"), base + QString::fromUtf8("/тайл€"),
+       "/%d1%82%d0%b0%d0%b9%d0%bb%e2%82%ac"},  // curl encodes the rest of UTF-8 itself
+      {base + "/lone" + QChar(0xd800) + "x", base + "/lone%ED%A0%80x"},
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // No curlrc of the user's and no proxy between curl and the loopback server.
+  env.insert(QStringLiteral("HOME"), dir.path());
+  for (const char* name : {"CURL_HOME", "XDG_CONFIG_HOME", "http_proxy", "HTTP_PROXY",
+                           "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    env.remove(QString::fromLatin1(name));
+  for (const auto& c : cases) {
+    const QString command = CurlCommand(c.Url);
+    SCOPED_TRACE(command.toStdString());
+    for (const QChar ch : command) ASSERT_TRUE(ch >= u' ' && ch != QChar(0x7f));
+
+    // The shell hands curl exactly these words; a stand-in prints each with a mark.
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("curl() { for a in \"$@\"; do printf "
+                                                      "'[%s]' \"$a\"; done; }; ") +
+                                           command});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
+              "[--globoff][-o][/dev/null][--url][" + c.Sent + "]");
+
+    // The real curl: one request, for the URL, or none where the URL names no host of ours.
+    QProcess curl;
+    curl.setProcessEnvironment(env);
+    curl.setWorkingDirectory(dir.path());
+    curl.start(QStringLiteral("sh"), {QStringLiteral("-c"), command + " --silent"});
+    ASSERT_TRUE(curl.waitForFinished(20000));
+    const QStringList requests = server.TakeRequestLines();
+    if (c.Sent.startsWith(base)) {
+      EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+      // The server reads bytes; the request line is compared byte for byte.
+      const QString target =
+          QString::fromLatin1(c.Request.isEmpty() ? c.Sent.mid(base.size()).toUtf8() : c.Request);
+      EXPECT_EQ(requests, QStringList{"GET " + target + " HTTP/1.1"});
+    } else {
+      EXPECT_NE(curl.exitCode(), 0);
+      EXPECT_EQ(requests, QStringList());
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"evil.cfg"});
+  }
+}
+
+// Byte by byte: what is no valid UTF-8 is percent-encoded, valid UTF-8 stays as it is.
+TEST(CurlCommand, BytesThatAreNoValidUtf8ArePercentEncoded) {
+  const struct {
+    QByteArray In;
+    QByteArray Out;
+  } cases[] = {
+      {"http://t/a", "http://t/a"},
+      {"\xff\xfe", "%FF%FE"},
+      {"\xc0\xaf", "%C0%AF"},                    // overlong "/"
+      {"\xe0\x80\xaf", "%E0%80%AF"},             // overlong, three bytes
+      {"\xed\xa0\x80", "%ED%A0%80"},             // a surrogate
+      {"\xf4\x90\x80\x80", "%F4%90%80%80"},      // past U+10FFFF
+      {"\xe2\x82", "%E2%82"},                    // cut short at the end
+      {"\xe2\x82x", "%E2%82x"},                  // cut short before another character
+      {"\xe2\x82\xac", "\xe2\x82\xac"},          // the euro sign
+      {"\xf0\x9f\x97\xba", "\xf0\x9f\x97\xba"},  // a map, four bytes
+      {"\xc2\x85\xc2\xa0", "%C2%85\xc2\xa0"},    // NEL is a control, the no-break blank is not
+      {QByteArray("a\0b", 3), "a%00b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CurlSafeUrl(c.In), c.Out) << c.In.toHex().toStdString();
 }
 
 }  // namespace
