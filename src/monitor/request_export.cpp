@@ -97,10 +97,14 @@ QString StateKey(const TExportRow& row) {
 }
 
 QString CsvField(const QString& text) {
-  const bool quote =
-      text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r');
-  if (!quote) return text;
-  QString quoted = text;
+  // A spreadsheet reads a cell that starts like a formula as one, and runs it; a leading quote
+  // makes it text (OWASP's advice on CSV injection).
+  const bool formula = !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+  const QString field = formula ? u'\'' + text : text;
+  const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') ||
+                     field.contains(u'\r');
+  if (!quote) return field;
+  QString quoted = field;
   quoted.replace(u'"', QStringLiteral("\"\""));
   return u'"' + quoted + u'"';
 }

@@ -48,7 +48,9 @@ bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
 bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString& creatorName,
               const QString& creatorVersion, const TExportProgress& progress = {});
 
-// One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break.
+// One text field of the CSV: a leading ' when it starts with = + - @ TAB or CR, so that no
+// spreadsheet takes it for a formula; then quoted as RFC 4180 wants when it holds a comma, a
+// quote or a line break. Numbers do not go through it and stay numbers.
 QString CsvField(const QString& text);
 
 // The URL as curl may be handed it on a terminal: control bytes (C0, DEL, C1), the blank and

@@ -69,6 +69,16 @@ TEST(CsvExport, FieldsAreQuotedAsRfc4180Says) {
       {"cr\rlf", "\"cr\rlf\""},
       {"Карта, слой", "\"Карта, слой\""},
       {"", ""},
+      // What a spreadsheet would take for a formula starts with a quote mark instead.
+      {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},
+      {"a=1", "a=1"},
+      {" =1", " =1"},
+      {"'quoted", "'quoted"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CsvField(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Field)) << c.Text;
@@ -101,6 +111,25 @@ TEST(CsvExport, HeaderRowThenOneLinePerRequestInUtf8) {
                            "aborted,10053,0,0,0,\r")
                 .arg(offset));
   EXPECT_TRUE(lines[4].isEmpty());
+}
+
+// Text from the server reaches the file as text; the number columns stay numbers.
+TEST(CsvExport, ServerTextCannotBecomeAFormula) {
+  TExportRow row = Row(12, QStringLiteral("=HYPERLINK(\"http://evil\")"), true, -1, 3, 4);
+  row.Response = QStringLiteral("+cmd|' /C calc'!A0");
+  row.FilePath = QStringLiteral("@SUM(1+1)");
+  row.SocketError = 10054;
+  const QList<QByteArray> lines = Written({row}, TExportFormat::Csv).split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  const QList<QByteArray> fields = lines[1].chopped(1).split(',');
+  ASSERT_EQ(fields.size(), 11) << lines[1].toStdString();
+  EXPECT_EQ(fields[0], "12");
+  EXPECT_EQ(fields[2], "\"'=HYPERLINK(\"\"http://evil\"\")\"");
+  EXPECT_EQ(fields[4], "-1");  // a number, even a negative one, is not quoted
+  EXPECT_EQ(fields[5], "'+cmd|' /C calc'!A0");
+  EXPECT_EQ(fields[6], "10054");
+  EXPECT_EQ(fields[7], "7");
+  EXPECT_EQ(fields[10], "'@SUM(1+1)");
 }
 
 // The rules of HAR 1.2 that a reader relies on, checked with a real JSON parser.
