@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "details_pane.h"
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -81,6 +86,19 @@ class TTileLabel : public QLabel {
   QImage FTile;
   QSize FFullSize;
 };
+
+// Why the folder of a cached file cannot be opened; empty when it can. The path comes from the
+// server: its parent may be a file (an executable one, for the desktop to run) or nothing.
+QString FolderProblem(const QString& filePath) {
+  if (filePath.isEmpty()) return Translate("No cached file");
+  if (!QDir::isAbsolutePath(filePath)) return Translate("Not an absolute path: %1").arg(filePath);
+  const QString folder = QFileInfo(filePath).absolutePath();
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+    return Translate("No such folder: %1").arg(folder);
+  if (!S_ISDIR(st.st_mode)) return Translate("Not a folder: %1").arg(folder);
+  return QString();
+}
 
 QString DetailsText(const TRequestDetails& details) {
   const QLocale locale;
@@ -183,8 +201,11 @@ void TDetailsPane::ShowRequest(const TRequestDetails& details) {
   }
   FShown = details;
   FShowing = true;
-  btnOpenFolder->setEnabled(!details.FilePath.isEmpty());
-  if (!sameFile) StartPreview(details.FilePath);
+  if (sameFile) return;
+  // Looked at with the tile, on the worker: a stalled file system must not hold the window.
+  SetOpenFolder(details.FilePath.isEmpty() ? Translate("No cached file")
+                                           : Translate("Checking the folder..."));
+  StartPreview(details.FilePath);
 }
 
 void TDetailsPane::ShowNothing() {
@@ -193,12 +214,22 @@ void TDetailsPane::ShowNothing() {
   FShown = TRequestDetails();
   FText.clear();
   memDetails->clear();
-  btnOpenFolder->setEnabled(false);
+  SetOpenFolder(Translate("No request selected"));
   SetPreview(TPreview::None);
 }
 
+void TDetailsPane::SetOpenFolder(const QString& problem) {
+  btnOpenFolder->setEnabled(problem.isEmpty());
+  btnOpenFolder->setToolTip(Qt::convertFromPlainText(
+      problem.isEmpty() ? Translate("Open the folder of the cached file") : problem));
+}
+
 void TDetailsPane::btnOpenFolderClick() {
-  if (!FShowing || FShown.FilePath.isEmpty()) return;
+  if (!FShowing) return;
+  // What the folder is at the moment of opening, not when the row was shown.
+  const QString problem = FolderProblem(FShown.FilePath);
+  SetOpenFolder(problem);
+  if (!problem.isEmpty()) return;
   const QString folder = QFileInfo(FShown.FilePath).absolutePath();
   OpenFolder(folder);
 }
@@ -226,11 +257,17 @@ void TDetailsPane::StartRead(quint64 generation, const QString& filePath, bool r
     // Rows passed over by the arrow keys are not read at all.
     if (receiver->Generation != generation) return;
     const TImageRead read = ReadImageFile(filePath, fit);
+    const QString folderProblem = rescale ? QString() : FolderProblem(filePath);
     QMutexLocker lock(&receiver->Lock);
     TDetailsPane* pane = receiver->Pane;
     if (pane == nullptr) return;
     QMetaObject::invokeMethod(
-        pane, [pane, generation, read, rescale] { pane->TileRead(generation, read, rescale); },
+        pane,
+        [pane, generation, read, rescale, folderProblem] {
+          pane->TileRead(generation, read, rescale);
+          if (!rescale && generation == pane->FReceiver->Generation)
+            pane->SetOpenFolder(folderProblem);
+        },
         Qt::QueuedConnection);
   });
 }

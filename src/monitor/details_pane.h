@@ -64,6 +64,8 @@ class TDetailsPane : public QWidget {
   // What the tile label can show, in device pixels: what a read scales down to.
   QSize TileRoom() const;
   void SetPreview(TPreview preview, const TImageRead* read = nullptr);
+  // Enables "Open folder" when problem is empty; otherwise its tool tip gives the problem.
+  void SetOpenFolder(const QString& problem);
 
   // Shared with the reads still running: they reach the pane only through it.
   std::shared_ptr<TReceiver> FReceiver;

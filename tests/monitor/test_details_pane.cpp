@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 #include <optional>
@@ -147,6 +148,7 @@ TEST_F(DetailsPane, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
 
 TEST_F(DetailsPane, TextIsReachedByTabAndSelectedByKeyboard) {
   FPane->ShowRequest(Request(7, PathOf(QStringLiteral("t.png"))));
+  WaitSettled();  // the folder is looked at with the tile
   QApplication::setActiveWindow(FPane.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(FPane.get()));
 
@@ -319,26 +321,67 @@ TEST_F(DetailsPane, ReadsNoFileLargerThanTheBound) {
   }
 }
 
-TEST_F(DetailsPane, OpensTheFolderOfTheCachedFile) {
+// Only a folder is handed to the desktop, and only what is a folder at the moment of opening;
+// otherwise the button is disabled and its tool tip says why.
+TEST_F(DetailsPane, OpensOnlyAFolder) {
   TFileDialogScript desktop;
+  const auto opened = [&desktop] {
+    return desktop.OpenedFolders.empty() ? QString() : desktop.OpenedFolders.back();
+  };
+  ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("z3/x5")));
+  const QString script = WriteBytes(QStringLiteral("evil.sh"), "#!/bin/sh\necho run\n");
+  ASSERT_TRUE(
+      QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  ASSERT_EQ(::mkfifo(PathOf(QStringLiteral("pipe")).toUtf8().constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(PathOf(QStringLiteral("z3")), PathOf(QStringLiteral("linked"))));
+  const auto tip = [](const QString& text) { return Qt::convertFromPlainText(text); };
 
-  FPane->ShowRequest(Request(1, PathOf(QStringLiteral("z3/x5/y2.png"))));
-  ASSERT_TRUE(FPane->btnOpenFolder->isEnabled());
-  QTest::mouseClick(FPane->btnOpenFolder, Qt::LeftButton);
-  ASSERT_EQ(desktop.OpenedFolders.size(), 1u);
-  EXPECT_EQ(QDir(desktop.OpenedFolders[0]), QDir(PathOf(QStringLiteral("z3/x5"))));
-
-  for (const bool nothing : {false, true}) {
-    SCOPED_TRACE(nothing ? "nothing shown" : "no path");
+  const struct {
+    const char* Name;
+    QString Path;
+    QString Opened;  // empty: nothing may be opened
+    QString Tip;
+  } cases[] = {
+      {"a folder", PathOf("z3/x5/y2.png"), PathOf("z3/x5"), "Open the folder of the cached file"},
+      {"a link to a folder", PathOf("linked/t.png"), PathOf("linked"),
+       "Open the folder of the cached file"},
+      {"an executable file", script + "/tile.png", QString(), "Not a folder: " + script},
+      {"a FIFO", PathOf("pipe/tile.png"), QString(), "Not a folder: " + PathOf("pipe")},
+      {"no such folder", PathOf("gone/tile.png"), QString(), "No such folder: " + PathOf("gone")},
+      {"a relative path", "z3/x5/y2.png", QString(), "Not an absolute path: z3/x5/y2.png"},
+      {"no path", QString(), QString(), "No cached file"},
+  };
+  qint64 number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     desktop.OpenedFolders.clear();
-    if (nothing)
-      FPane->ShowNothing();
-    else
-      FPane->ShowRequest(Request(2, QString()));
-    EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
-    FPane->btnOpenFolderClick();  // as a shortcut might, past the disabled button
-    EXPECT_TRUE(desktop.OpenedFolders.empty());
+    FPane->ShowRequest(Request(++number, c.Path));
+    WaitSettled();
+    EXPECT_EQ(FPane->btnOpenFolder->isEnabled(), !c.Opened.isEmpty());
+    EXPECT_EQ(FPane->btnOpenFolder->toolTip(), tip(c.Tip));
+    FPane->btnOpenFolderClick();  // as a shortcut might, past a disabled button
+    EXPECT_EQ(opened(), c.Opened);
   }
+
+  // A folder when shown, a file by the time of the click: not opened.
+  const QString swapped = PathOf(QStringLiteral("swapped"));
+  ASSERT_TRUE(QDir().mkdir(swapped));
+  FPane->ShowRequest(Request(++number, swapped + "/tile.png"));
+  WaitSettled();
+  ASSERT_TRUE(FPane->btnOpenFolder->isEnabled());
+  ASSERT_TRUE(QDir().rmdir(swapped));
+  WriteBytes(QStringLiteral("swapped"), "#!/bin/sh\n");
+  desktop.OpenedFolders.clear();
+  QTest::mouseClick(FPane->btnOpenFolder, Qt::LeftButton);
+  EXPECT_TRUE(opened().isEmpty());
+  EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
+  EXPECT_EQ(FPane->btnOpenFolder->toolTip(), tip("Not a folder: " + swapped));
+
+  desktop.OpenedFolders.clear();
+  FPane->ShowNothing();
+  EXPECT_FALSE(FPane->btnOpenFolder->isEnabled());
+  FPane->btnOpenFolderClick();
+  EXPECT_TRUE(opened().isEmpty());
 }
 
 TEST_F(DetailsPane, DropsTheTileOfARequestNoLongerShown) {
