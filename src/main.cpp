@@ -97,8 +97,14 @@ int main(int argc, char* argv[]) {
 
     // One window per settings file: a second launch hands over and ends.
     TSingleInstance instance(GUIConfFilePath());
-    if (instance.HandOver(QApplication::arguments())) return 0;
-    instance.Listen();
+    const TSingleInstance::THandOver start = instance.Start(QApplication::arguments());
+    const QString note = start == TSingleInstance::THandOver::Taken
+                             ? HandOverNote(commandLine, GUIConfFilePath())
+                             : instance.Problem();
+    if (!note.isEmpty()) std::fprintf(stderr, "vantoview: %s\n", note.toLocal8Bit().constData());
+    if (start == TSingleInstance::THandOver::Taken ||
+        start == TSingleInstance::THandOver::NoAnswer)
+      return start == TSingleInstance::THandOver::Taken ? 0 : 1;
 
     SetMessageBoxFunc(&ShowMessageDialog);
     InstallDesktopFileDialogs();

@@ -138,3 +138,22 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
   }
   return result;
 }
+
+QString HandOverNote(const TCommandLine& commandLine, const QString& settingsFile) {
+  const bool server = commandLine.ServerAddr.has_value();
+  const bool lang = !commandLine.Lang.isEmpty();
+  QString note;
+  if (server && lang)
+    note = Translate(
+        "the window already open for %1 was brought to the front; --server and --lang were not "
+        "applied to it");
+  else if (server)
+    note = Translate(
+        "the window already open for %1 was brought to the front; --server was not applied to it");
+  else if (lang)
+    note = Translate(
+        "the window already open for %1 was brought to the front; --lang was not applied to it");
+  else
+    note = Translate("the window already open for %1 was brought to the front");
+  return note.arg(settingsFile);
+}

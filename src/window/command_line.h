@@ -27,3 +27,8 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
 
 // Qt's own options of the widget toolkit, which the command line lets through.
 bool IsToolkitOption(const QString& argument, bool* takesValue);
+
+// The line (after "vantoview: ") that a launch prints on stderr when it has handed over to the
+// window already open for its settings file: that window came to the front, and the options of this
+// run that it did not take (--server, --lang).
+QString HandOverNote(const TCommandLine& commandLine, const QString& settingsFile);

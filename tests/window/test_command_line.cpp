@@ -73,4 +73,25 @@ TEST(CommandLine, WrongValuesNameTheirOption) {
   }
 }
 
+// A launch that handed over says so, and which of its options the running window did not take.
+TEST(CommandLine, HandOverNoteNamesWhatWasNotApplied) {
+  const QString start = "the window already open for /s/one.ini was brought to the front";
+  const struct {
+    QStringList Args;
+    QString Note;
+  } cases[] = {
+      {{}, start},
+      {{"--settings", "/s/one.ini"}, start},
+      {{"--server", "10.0.0.2:1030"}, start + "; --server was not applied to it"},
+      {{"--lang", "en"}, start + "; --lang was not applied to it"},
+      {{"--lang=ru", "--server=10.0.0.2"}, start + "; --server and --lang were not applied to it"},
+  };
+  for (const auto& c : cases) {
+    const TCommandLine commandLine = Parse(c.Args);
+    ASSERT_EQ(commandLine.Action, TCommandLine::TAction::Run);
+    EXPECT_EQ(HandOverNote(commandLine, QStringLiteral("/s/one.ini")), c.Note)
+        << c.Args.join(' ').toStdString();
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // file, and an installed copy keeping its catalogs and settings where installed programs do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -13,6 +15,7 @@
 
 #include <csignal>
 
+#include "qt_print.h"
 #include "wait_until.h"
 #include "window/single_instance.h"
 
@@ -69,6 +72,14 @@ TEST(ProgramCommandLine, AnswersWithoutADisplay) {
   EXPECT_EQ(wrong.Err.count(u'\n'), 1) << wrong.Err.toStdString();
 }
 
+// The program's own lines on stderr, without what Qt says there.
+QStringList OurLines(const QString& err) {
+  QStringList lines;
+  for (const QString& line : err.split(u'\n'))
+    if (line.startsWith(QLatin1String("vantoview: "))) lines << line;
+  return lines;
+}
+
 // A running window for a settings file, seen from outside: its socket answers.
 bool Listening(const QString& settingsFile) {
   QLocalSocket socket;
@@ -91,10 +102,16 @@ TEST(ProgramInstances, ASecondLaunchForTheSameSettingsHandsOverAndEnds) {
   ASSERT_TRUE(first.waitForStarted());
   ASSERT_TRUE(WaitUntil([&] { return Listening(settings); }, 20000));
 
-  // The same file, spelt another way: handed over.
-  const TRun second = RunToEnd(Program(), {"--settings", dir.path() + "/./one.ini"},
-                               QProcessEnvironment::systemEnvironment(), dir.path());
+  // The same file, spelt another way: handed over, with one line on what did not apply.
+  const TRun second = RunToEnd(
+      Program(),
+      {"--settings", dir.path() + "/./one.ini", "--server", "127.0.0.1:1030", "--lang", "en"},
+      QProcessEnvironment::systemEnvironment(), dir.path());
   EXPECT_EQ(second.ExitCode, 0) << second.Err.toStdString();
+  EXPECT_EQ(OurLines(second.Err),
+            QStringList{"vantoview: the window already open for " + dir.path() +
+                        "/one.ini was brought to the front; --server and --lang were not "
+                        "applied to it"});
   EXPECT_EQ(first.state(), QProcess::Running);
 
   // Another settings file (another server): a window of its own.
@@ -116,6 +133,40 @@ TEST(ProgramInstances, ASecondLaunchForTheSameSettingsHandsOverAndEnds) {
   EXPECT_EQ(again.state(), QProcess::Running);
   again.terminate();
   EXPECT_TRUE(again.waitForFinished(10000));
+}
+
+// A socket folder that others can write is not used: the program says why and runs all the same,
+// without one window per settings file.
+TEST(ProgramInstances, AnUnsafeSocketFolderIsRefusedAndTheWindowStillRuns) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString runtime = dir.filePath("runtime");
+  ASSERT_TRUE(QDir().mkdir(runtime));
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+  QFile file(dir.filePath("one.ini"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[gui]\nGUIPort=1\nlang=en\n");
+  file.close();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(Program(), {"--settings", dir.filePath("one.ini")});
+  ASSERT_TRUE(program.waitForStarted());
+  QByteArray err;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        err += program.readAllStandardError();
+        return err.contains("vantoview: ") && err.endsWith('\n');
+      },
+      20000));
+  EXPECT_EQ(OurLines(QString::fromLocal8Bit(err)),
+            QStringList{"vantoview: one window per settings file is off for this run: " + runtime +
+                        " is open to other users (mode 777)"});
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_TRUE(QDir(runtime).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
+  program.terminate();
+  EXPECT_TRUE(program.waitForFinished(10000));
 }
 
 // Installed under a prefix and started from elsewhere, the program reads its catalogs from the
