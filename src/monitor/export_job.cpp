@@ -52,7 +52,7 @@ TExportResult TExportJob::Write(const std::vector<TExportRow>& rows, const QStri
                             : WriteCsv(rows, file.Device(), watch);
   if (!complete) {
     result.Cancelled = stopped;
-    if (!stopped) result.Error = file.Device().errorString();
+    if (!stopped) result.Error = file.ErrorString();
     file.Cancel();
     return result;
   }

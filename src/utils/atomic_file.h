@@ -2,13 +2,15 @@
 #pragma once
 // A file written whole or not at all. The bytes go to a new file beside the target; only when
 // all of them were written, flushed and synced to disk does it take the target's place, with
-// the mode the old file had. Anything less leaves no half file and the old file as it was.
+// the permission bits the old file had. Anything less leaves no half file and the old file as
+// it was. A target that exists and is no regular file (a FIFO, a device, a folder) is refused:
+// replacing it would quietly turn it into a file, and writing into it could block or do harm.
+// Failures name the system's reason ("No space left on device"), from the call that failed.
 #include <QString>
 
 #include <memory>
 
 class QIODevice;
-class QSaveFile;
 
 class TAtomicFile {
  public:
@@ -18,15 +20,21 @@ class TAtomicFile {
   TAtomicFile& operator=(const TAtomicFile&) = delete;
 
   bool Open();
-  // Where to write, between Open and Commit.
+  // Where to write, between Open and Commit. A failed write returns -1 and ErrorString says why.
   QIODevice& Device();
   // Checks every byte reached the disk, then renames. False: nothing changed, see ErrorString.
   bool Commit();
   void Cancel();
-  QString ErrorString() const { return FError; }
+  QString ErrorString() const;
 
  private:
-  QString FPath;
-  std::unique_ptr<QSaveFile> FFile;
+  class TDevice;
+
+  QString FPath;   // the target, as given
+  QString FFinal;  // where the file goes: the target, or where a link at it points
+  QString FTemp;   // the new file, until it is renamed or removed
+  bool FOldExists = false;
+  unsigned FOldMode = 0;
+  std::unique_ptr<TDevice> FDevice;
   QString FError;
 };

@@ -484,7 +484,8 @@ TEST_F(Config, FifoWhereTheFileShouldBe_NoHang) {
   ExpectSameConf(LoadGUIConfFrom(GUIConfFilePath()), TGUIConf());
   testing::internal::CaptureStderr();
   EXPECT_FALSE(SaveGUIConfTo(GUIConf, GUIConfFilePath()));
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vantoview: settings not saved to options/Vantoview.ini: not a regular file\n");
   struct stat st {};
   ASSERT_EQ(::stat("options/Vantoview.ini", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

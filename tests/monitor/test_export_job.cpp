@@ -3,6 +3,7 @@
 // and through the Monitor page's Export button.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
+#include <cstring>
 
 #include "file_dialog_script.h"
 #include "link_recorder.h"
@@ -50,7 +54,11 @@ class ExportJob : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("what was there");
   }
-  QStringList Entries() const { return QDir(FDir.path()).entryList(QDir::Files); }
+  // Hidden ones too: a half-written export would be one.
+  QStringList Entries() const {
+    return QDir(FDir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
 
   QTemporaryDir FDir;
   QString FOld;
@@ -105,6 +113,37 @@ TEST_F(ExportJob, ReadOnlyFolderFailsAndKeepsTheOldFile) {
   EXPECT_EQ(Read(target), "old export");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"requests.csv"});
   ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// An export over a FIFO or a folder is refused and leaves it as it was; a failed write names
+// the system's reason.
+TEST_F(ExportJob, RefusesWhatIsNoFileAndNamesTheSystemsReason) {
+  const QString fifo = FDir.filePath(QStringLiteral("pipe.csv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  for (const QString& target : {fifo, FDir.path()}) {
+    const TExportResult result = TExportJob::Write(Rows(10), target, TExportFormat::Csv);
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(result.Error, "not a regular file");
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A file size limit fails the write as a full disk does, even for root.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The HAR goes out a megabyte at a time: a write that the system takes only in part.
+  const TExportResult full = TExportJob::Write(Rows(5000), FOld, TExportFormat::Har);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(full.Written);
+  EXPECT_EQ(full.Error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+  EXPECT_EQ(Read(FOld), "what was there");
+  EXPECT_EQ(Entries(), (QStringList{"old.csv", "pipe.csv"}));
 }
 
 // Many rows go to a worker behind a progress dialog; its Cancel stops the export.

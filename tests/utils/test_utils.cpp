@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "message_box_capture.h"
+#include "utils/atomic_file.h"
 #include "utils/utils.h"
 
 namespace {
@@ -323,6 +337,137 @@ TEST(ShowMessageBox, WithoutAnInstalledFunctionWritesTitleAndTextToStderr) {
   EXPECT_FALSE(CheckPort("Port:", "1"));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Incorrect value: Incorrect Port number value for \"Port:\".\n");
+}
+
+// ---------------------------------------------------------------- the atomic writer
+
+class AtomicFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+  QString PathOf(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  static void Write(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+  }
+  static unsigned ModeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+  }
+  // Open, write, commit: false and the reason at the first step that fails.
+  static bool Save(const QString& path, const QByteArray& data, QString* why) {
+    TAtomicFile file(path);
+    const bool ok = file.Open() && file.Device().write(data) == data.size() && file.Commit();
+    *why = file.ErrorString();
+    return ok;
+  }
+  QStringList Entries() const {
+    return QDir(FDir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir FDir;
+};
+
+// A FIFO, a folder, a socket or a link to one of them stays what it is: nothing is written
+// into it, nor put in its place.
+TEST_F(AtomicFile, RefusesATargetThatIsNoRegularFile) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo")).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkdir(PathOf("folder")));
+  ASSERT_TRUE(QFile::link(PathOf("fifo"), PathOf("link")));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socketPath = QFile::encodeName(PathOf("socket"));
+  std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);
+
+  for (const char* name : {"fifo", "folder", "link", "socket"}) {
+    SCOPED_TRACE(name);
+    const unsigned mode = ModeOf(PathOf(name));
+    QString why;
+    EXPECT_FALSE(Save(PathOf(name), "data", &why));
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_EQ(ModeOf(PathOf(name)), mode);
+  }
+  EXPECT_EQ(Entries(), (QStringList{"fifo", "folder", "link", "socket"}));
+}
+
+// A write that fails names the system's reason, wherever it fails: in the middle of the data
+// or in the last piece flushed at the commit. A file size limit fails writes even for root,
+// as a full disk would.
+TEST_F(AtomicFile, FailedWriteGivesTheSystemsReason) {
+  const struct {
+    const char* Name;
+    rlim_t Limit;
+    qsizetype Size;
+  } cases[] = {
+      {"at the commit", 16, 100},
+      {"while writing", 300 * 1024, 4 * 1024 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = PathOf("target");
+    Write(path, "old");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = c.Limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString why;
+    const bool ok = Save(path, QByteArray(c.Size, 'x'), &why);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(), QStringList{"target"});
+  }
+}
+
+// Only the permission bits of the old file carry over; setuid, setgid and sticky do not.
+TEST_F(AtomicFile, KeepsOnlyThePermissionBits) {
+  const struct {
+    unsigned Old;
+    unsigned New;
+  } cases[] = {{04750, 0750}, {02640, 0640}, {01777, 0777}, {0600, 0600}, {0444, 0444}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Old);
+    const QString path = PathOf("target");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.Old), 0);
+    QString why;
+    const bool ok = Save(path, "new", &why);
+    if (::geteuid() != 0 && (c.Old & 0200) == 0) continue;  // only root replaces it
+    ASSERT_TRUE(ok) << why.toStdString();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(ModeOf(path) & 07777, c.New);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+  }
+  // A new file: as any file the program makes, 0666 less the umask.
+  const mode_t umask = ::umask(022);
+  QString why;
+  ASSERT_TRUE(Save(PathOf("fresh"), "new", &why)) << why.toStdString();
+  ::umask(umask);
+  EXPECT_EQ(ModeOf(PathOf("fresh")) & 07777, 0644u);
+}
+
+// A link at the target stays a link; the file it points at gets the new bytes.
+TEST_F(AtomicFile, ALinkAtTheTargetStays) {
+  Write(PathOf("real"), "old");
+  ASSERT_TRUE(QFile::link(PathOf("real"), PathOf("link")));
+  QString why;
+  ASSERT_TRUE(Save(PathOf("link"), "new", &why)) << why.toStdString();
+  EXPECT_TRUE(QFileInfo(PathOf("link")).isSymLink());
+  EXPECT_EQ(Read(PathOf("real")), "new");
+  EXPECT_EQ(Entries(), (QStringList{"link", "real"}));
 }
 
 }  // namespace
