@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown order: the command line first (it may name the settings file), settings
-// before any window, saved after the window is gone.
+// before any window, saved after the window is gone (and before the application, which shows a
+// failed save).
 #include <QApplication>
 
 #include <cstdio>
@@ -117,8 +118,9 @@ int main(int argc, char* argv[]) {
     window->show();
     rc = app.exec();
     window.reset();  // FormDestroy writes into GUIConf, then the link thread is stopped
+    // While a failure can still be shown, in the language in use.
+    SaveGUIConfOrSay();
   }
 
-  SaveGUIConf();
   return rc;
 }

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "ini_file.h"
 #include "settings_file.h"
+#include "utils/utils.h"
 #include "utils/utils_translate.h"
 
 using utils_internal::Translate;
@@ -40,9 +46,14 @@ std::array<std::pair<const char*, bool*>, 7> MonitorSwitches(TGUIConf& conf) {
            {"DetailsPane", &conf.DetailsPane}}};
 }
 
-void ReportNotSaved(const QString& path, const QString& why) {
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Says it on stderr and hands the reason on; false, for the caller to return.
+bool ReportNotSaved(const QString& path, const QString& why, QString* reason) {
   const QString text = Translate("settings not saved to %1: %2").arg(path, why);
   std::fprintf(stderr, "Vantoview: %s\n", text.toLocal8Bit().constData());
+  if (reason != nullptr) *reason = why;
+  return false;
 }
 
 // What the last load could not read: nothing to say when it read the file or found none.
@@ -136,15 +147,12 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
   return conf;
 }
 
-bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
+bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
   EnsureSettingsFileExists(path);
   // Keys of ours are written into the file as it stands, so whatever else it holds must have been
   // read in full; a file that could not be is left alone rather than replaced.
   const TReadResult read = ReadSettingsFile(path);
-  if (read.Status != TReadStatus::Ok) {
-    ReportNotSaved(path, read.Error);
-    return false;
-  }
+  if (read.Status != TReadStatus::Ok) return ReportNotSaved(path, read.Error, why);
 
   TIniFile ini(read.Data);
   ini.WriteString(Gui(), QStringLiteral("ServerAddr"), conf.ServerAddr);
@@ -181,17 +189,12 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path) {
     ini.WriteInteger(Gui(), QStringLiteral("DetailsWidth"), conf.DetailsWidth);
 
   const QByteArray bytes = ini.ToBytes();
-  if (bytes == read.Data) return true;  // already on disk as it is
-  if (bytes.size() > kMaxSettingsFileSize) {
-    // Written, it could not be read back at the next start.
-    ReportNotSaved(path, Translate("it would grow past %1 bytes").arg(kMaxSettingsFileSize));
-    return false;
-  }
+  if (bytes == read.Data) return true;      // already on disk as it is
+  if (bytes.size() > kMaxSettingsFileSize)  // written, it could not be read back at the next start
+    return ReportNotSaved(path, Translate("it would grow past %1 bytes").arg(kMaxSettingsFileSize),
+                          why);
   QString error;
-  if (!ReplaceSettingsFile(path, bytes, &error)) {
-    ReportNotSaved(path, error);
-    return false;
-  }
+  if (!ReplaceSettingsFile(path, bytes, &error)) return ReportNotSaved(path, error, why);
   return true;
 }
 
@@ -207,4 +210,32 @@ bool ReportGUIConfLoadProblem() {
   return true;
 }
 
-void SaveGUIConf() { SaveGUIConfTo(GUIConf, GUIConfFilePath()); }
+bool SaveGUIConf(QString* why) { return SaveGUIConfTo(GUIConf, GUIConfFilePath(), why); }
+
+bool SaveGUIConfOrSay() {
+  QString why;
+  if (SaveGUIConf(&why)) return true;
+  ShowMessageBox(Translate("The settings could not be saved to %1: %2")
+                     .arg(QFileInfo(GUIConfFilePath()).absoluteFilePath(), why),
+                 Translate("Settings not saved"), TMessageKind::Warning);
+  return false;
+}
+
+QString GUIConfWriteProblem(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return Translate("not a regular file");
+    if (::access(name.constData(), W_OK) != 0) return ErrnoText(errno);
+  } else if (errno != ENOENT) {
+    return ErrnoText(errno);
+  }
+  // The new file is made beside it; missing folders are made by the save, in the nearest one
+  // that exists.
+  QString folder = QFileInfo(path).absolutePath();
+  while (::stat(QFile::encodeName(folder).constData(), &st) != 0 && errno == ENOENT &&
+         folder != QDir::rootPath())
+    folder = QFileInfo(folder).absolutePath();
+  if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return ErrnoText(errno);
+  return QString();
+}

@@ -53,10 +53,19 @@ void LoadGUIConf();  // fills GUIConf from GUIConfFilePath()
 // When the last load found a file it could not read (too big, not a file, no access), says so
 // on stderr and returns true. The program calls it once the language is in use.
 bool ReportGUIConfLoadProblem();
-void SaveGUIConf();  // writes GUIConf to GUIConfFilePath()
+// Writes GUIConf to GUIConfFilePath(). A failure is said on stderr; why, when given, gets the
+// reason.
+bool SaveGUIConf(QString* why = nullptr);
+// The save at the program's end: a failure is also shown in a message box (ShowMessageBox) that
+// names the file and the reason, in the language in use.
+bool SaveGUIConfOrSay();
+// Why the settings could not be saved to path as things stand (a folder or a FIFO there, a
+// read-only file or folder); empty when nothing stands in the way.
+QString GUIConfWriteProblem(const QString& path);
 
 // The same for any file; used by the two above and by tests.
 TGUIConf LoadGUIConfFrom(const QString& path);
 // The same, creating a missing file only when asked.
 TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing);
-bool SaveGUIConfTo(const TGUIConf& conf, const QString& path);  // false: old file left as it was
+// False: the old file is left as it was; why, when given, gets the reason.
+bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why = nullptr);

@@ -38,6 +38,7 @@ bool CheckIP(const QString& field, const QString& text);
 enum class TMessageKind {
   Plain,        // no icon: "Incorrect value"
   Information,  // the information icon
+  Warning,      // the warning icon: something was not done
 };
 using TMessageBoxFunc =
     std::function<void(const QString& text, const QString& title, TMessageKind kind)>;

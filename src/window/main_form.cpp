@@ -2,6 +2,7 @@
 #include "main_form.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -126,6 +128,12 @@ void TForm1::FormCreate() {
   connect(PollTimer, &QTimer::timeout, this, &TForm1::PollTick);
 
   tsOptions->LoadClientSettings();
+
+  // Told now, while something can be done about it, not only by the failed save at the end.
+  if (const QString problem = GUIConfWriteProblem(GUIConfFilePath()); !problem.isEmpty())
+    StatusPanels[kStatusPanelCount - 1]->setToolTip(Qt::convertFromPlainText(
+        Translate("The settings cannot be saved to %1: %2")
+            .arg(QFileInfo(GUIConfFilePath()).absoluteFilePath(), problem)));
 
   if (GUIConf.Width != 0 && GUIConf.Height != 0) {
     // A file from another machine, or a screen since unplugged, must not leave the window

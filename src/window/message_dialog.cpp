@@ -8,8 +8,9 @@
 
 std::unique_ptr<QMessageBox> MakeMessageDialog(const QString& text, const QString& title,
                                                TMessageKind kind) {
-  const QMessageBox::Icon icon =
-      kind == TMessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon;
+  const QMessageBox::Icon icon = kind == TMessageKind::Information ? QMessageBox::Information
+                                 : kind == TMessageKind::Warning   ? QMessageBox::Warning
+                                                                   : QMessageBox::NoIcon;
   auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok);
   box->setTextFormat(Qt::PlainText);
   box->button(QMessageBox::Ok)->setText(TranslateResourceString("OK"));

@@ -12,12 +12,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "catalog_files.h"
 #include "config/config.h"
 #include "config/settings_file.h"
+#include "message_box_capture.h"
 #include "settings_sandbox.h"
 #include "utils/utils.h"
 
@@ -339,11 +341,13 @@ TEST_F(Config, FailedWriteLeavesTheOldFileIntact) {
   struct rlimit small = saved;
   small.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = SaveGUIConfTo(GUIConf, GUIConfFilePath());
+  QString why;
+  const bool ok = SaveGUIConfTo(GUIConf, GUIConfFilePath(), &why);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(ok);
+  EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EFBIG)));  // not "Unknown error"
   EXPECT_EQ(ReadFile(GUIConfFilePath()), old);
   EXPECT_EQ(OptionsEntries(), QStringList{"Vantoview.ini"});
 }
@@ -500,6 +504,75 @@ TEST_F(Config, OptionsIsAFile_NothingCanBeCreated) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(ReadFile("options"), "not a folder");
+}
+
+// The save at the end says a failure in a box, in the language in use, naming the file.
+TEST_F(Config, FailedSaveAtTheEndIsShownInTheLanguageInUse) {
+  TMessageBoxCapture boxes;
+  ASSERT_TRUE(SaveGUIConfOrSay());
+  EXPECT_TRUE(boxes.Take().empty());
+
+  QFile::remove(GUIConfFilePath());
+  ASSERT_TRUE(QDir().mkpath(GUIConfFilePath()));
+  SetUtilsTranslator([](const char* english) -> QString {
+    const QString text = QString::fromUtf8(english);
+    if (text == "The settings could not be saved to %1: %2")
+      return QString::fromUtf8("Настройки не сохранены в %1: %2");
+    if (text == "Settings not saved") return QString::fromUtf8("Настройки не сохранены");
+    if (text == "not a regular file") return QString::fromUtf8("не обычный файл");
+    return text;
+  });
+  testing::internal::CaptureStderr();
+  const bool saved = SaveGUIConfOrSay();
+  testing::internal::GetCapturedStderr();
+  SetUtilsTranslator(nullptr);
+  EXPECT_FALSE(saved);
+  const QString file = QFileInfo(GUIConfFilePath()).absoluteFilePath();
+  EXPECT_EQ(boxes.Take(),
+            (std::vector<TShownMessage>{
+                {QString::fromUtf8("Настройки не сохранены в %1: не обычный файл").arg(file),
+                 QString::fromUtf8("Настройки не сохранены"), TMessageKind::Warning}}));
+}
+
+// What would keep the save from working, seen at the start.
+TEST_F(Config, WriteProblemNamesWhatStandsInTheWay) {
+  WriteFile("plain.ini", "[gui]\n");
+  WriteFile("afile", "x");
+  ASSERT_TRUE(QDir().mkpath("folder.ini"));
+  ASSERT_EQ(::mkfifo("fifo.ini", 0644), 0);
+  const struct {
+    const char* Path;
+    QString Problem;
+  } cases[] = {
+      {"plain.ini", ""},
+      {"missing.ini", ""},
+      {"new/deeper/missing.ini", ""},  // the save makes the folders
+      {"folder.ini", "not a regular file"},
+      {"fifo.ini", "not a regular file"},
+      {"afile/below.ini", QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GUIConfWriteProblem(QString::fromLatin1(c.Path)), c.Problem) << c.Path;
+
+  // Read-only, as a user other than root sees it.
+  ASSERT_TRUE(QDir().mkpath("locked"));
+  WriteFile("locked/in.ini", "[gui]\n");
+  ASSERT_EQ(::chmod("plain.ini", 0444), 0);
+  ASSERT_EQ(::chmod("locked/in.ini", 0666), 0);
+  ASSERT_EQ(::chmod("locked", 0555), 0);
+  ASSERT_EQ(::chmod(FSettings.Path().toUtf8().constData(), 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+        const bool ok = GUIConfWriteProblem("plain.ini") == denied &&
+                        GUIConfWriteProblem("locked/in.ini") == denied &&
+                        GUIConfWriteProblem("locked/new.ini") == denied &&
+                        GUIConfWriteProblem("locked/new/deeper.ini") == denied;
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::chmod("locked", 0755);
 }
 
 // ---------------------------------------------------------------- where the file lives

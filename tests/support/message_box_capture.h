@@ -40,5 +40,8 @@ class TMessageBoxCapture {
 
 inline void PrintTo(const TShownMessage& m, std::ostream* os) {
   *os << "{" << m.Text.toStdString() << " | " << m.Title.toStdString()
-      << (m.Kind == TMessageKind::Information ? " | information" : "") << "}";
+      << (m.Kind == TMessageKind::Information ? " | information"
+          : m.Kind == TMessageKind::Warning   ? " | warning"
+                                              : "")
+      << "}";
 }

@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
@@ -80,7 +83,17 @@ TEST_F(MainForm, WithoutSettingsOpensAtDesignSizeAndShowsNoConnection) {
   EXPECT_EQ(Form().windowTitle(), "Vantoview");
   EXPECT_EQ(Panel(4), "no connection    ");
   EXPECT_EQ(Form().StatusPanels[4]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(Form().StatusPanels[4]->toolTip(), "");  // nothing in the way of the save
   EXPECT_FALSE(ServerGroup()->isEnabled());
+}
+
+// A settings file that the end could not save is named at the start, in the status bar.
+TEST_F(MainForm, ASettingsFileThatCannotBeWrittenIsNamedInTheStatusBar) {
+  ASSERT_TRUE(QDir().mkpath(GUIConfFilePath()));  // a folder where the file should be
+  const QString file = QFileInfo(GUIConfFilePath()).absoluteFilePath();
+  EXPECT_EQ(
+      Form().StatusPanels[4]->toolTip(),
+      Qt::convertFromPlainText("The settings cannot be saved to " + file + ": not a regular file"));
 }
 
 TEST_F(MainForm, GeometryNeedsBothWidthAndHeight) {
@@ -459,6 +472,8 @@ TEST(MessageDialog, IconFollowsTheKindAndTextStaysPlain) {
   EXPECT_EQ(info->textFormat(), Qt::PlainText);
   const auto plain = MakeMessageDialog("x", "Incorrect value", TMessageKind::Plain);
   EXPECT_EQ(plain->icon(), QMessageBox::NoIcon);
+  const auto warning = MakeMessageDialog("x", "Settings not saved", TMessageKind::Warning);
+  EXPECT_EQ(warning->icon(), QMessageBox::Warning);
 }
 
 }  // namespace
