@@ -3,7 +3,7 @@
 # Installs the Debian 12 packages that building, running and testing need; only what is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git mold
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
