@@ -9,7 +9,7 @@ packages=(
   desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  gettext
+  gettext tzdata
   xvfb xauth fonts-dejavu-core fonts-liberation2
   iproute2
   curl

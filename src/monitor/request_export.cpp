@@ -3,6 +3,8 @@
 
 #include <unordered_map>
 
+#include "url_row_rules.h"
+
 namespace {
 
 // How many rows between two reports of progress (and looks at the cancel flag).
@@ -53,28 +55,28 @@ void AppendJsonString(QByteArray& out, const QString& text) {
 // One entry, written straight out: the JSON classes would build a tree of objects per row and
 // take most of the time of a large export.
 void AppendHarEntry(QByteArray& out, const TExportRow& row) {
-  const qint64 total = static_cast<qint64>(row.InetBytes + row.CacheBytes);
   // A socket error got no HTTP answer: status 0, as browsers write a request that failed.
   const int status = row.Finished && row.SocketError == 0 ? row.HttpCode : 0;
   out += "{\"startedDateTime\":";
   AppendJsonString(out, IsoTime(row.Started));
-  out += ",\"time\":0,\"request\":{\"method\":\"GET\",\"url\":";
+  // The server tells when a request started and finished, nothing in between: the time from one
+  // to the other is all waiting.
+  const QByteArray time = QByteArray::number(std::max<std::int64_t>(row.DurationMs, 0));
+  out += ",\"time\":" + time + ",\"request\":{\"method\":\"GET\",\"url\":";
   AppendJsonString(out, row.Url);
   out +=
       ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"queryString\":[],"
       "\"headersSize\":-1,\"bodySize\":-1},\"response\":{\"status\":";
   out += QByteArray::number(status);
   out += ",\"statusText\":";
-  AppendJsonString(out, row.Finished ? row.Response : QString());
+  AppendJsonString(out, HarStatusText(row));
   out += ",\"httpVersion\":\"\",\"cookies\":[],\"headers\":[],\"content\":{\"size\":";
-  out += QByteArray::number(row.Finished ? total : qint64{0});
+  out += row.Finished ? TotalBytesText(row.InetBytes, row.CacheBytes).toLatin1() : QByteArray("0");
   out +=
       ",\"mimeType\":\"\"},\"redirectURL\":\"\",\"headersSize\":-1,\"bodySize\":-1},"
       "\"cache\":{},";
-  // The server reports no timings: the three a HAR requires are 0, the others unknown.
-  out +=
-      "\"timings\":{\"blocked\":-1,\"dns\":-1,\"connect\":-1,\"ssl\":-1,\"send\":0,"
-      "\"wait\":0,\"receive\":0},\"_number\":";
+  out += "\"timings\":{\"blocked\":-1,\"dns\":-1,\"connect\":-1,\"ssl\":-1,\"send\":0,\"wait\":" +
+         time + ",\"receive\":0},\"_number\":";
   out += QByteArray::number(static_cast<qint64>(row.Number));
   out += ",\"_inetBytes\":";
   out += QByteArray::number(static_cast<qulonglong>(row.InetBytes));
@@ -90,6 +92,12 @@ void AppendHarEntry(QByteArray& out, const TExportRow& row) {
 }
 
 }  // namespace
+
+QString HarStatusText(const TExportRow& row) {
+  if (!row.Finished || row.SocketError != 0 || row.HttpCode == 0) return {};
+  const QString code = QString::number(row.HttpCode) + u' ';
+  return row.Response.startsWith(code) ? row.Response.mid(code.size()) : row.Response;
+}
 
 QString StateKey(const TExportRow& row) {
   if (!row.Finished) return QStringLiteral("running");
@@ -126,7 +134,7 @@ bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
            CsvField(row.Finished ? row.Response : QString()) + u',' +
            (row.Finished ? number(row.SocketError) : QString()) + u',';
     if (row.Finished)
-      line += number(row.InetBytes + row.CacheBytes) + u',' + number(row.InetBytes) + u',' +
+      line += TotalBytesText(row.InetBytes, row.CacheBytes) + u',' + number(row.InetBytes) + u',' +
               number(row.CacheBytes);
     else
       line += QStringLiteral(",,");
@@ -253,19 +261,24 @@ QString CurlCommand(const QString& url) {
 std::vector<TExportRow> ExportSnapshot(const std::vector<const TUrlRow*>& shown) {
   std::vector<TExportRow> rows;
   rows.reserve(shown.size());
-  // Asking the time zone about every row's local time costs a system call or more each; the
-  // offset changes at most on a quarter hour, so it is asked once per quarter hour seen.
+  // Asking the time zone about every row costs a system call or more each; an offset changes
+  // only on a quarter hour of UTC, so it is asked once per quarter hour seen.
+  constexpr std::int64_t kQuarterMs = 15 * 60 * 1000;
   std::unordered_map<std::int64_t, int> offsets;
   for (const TUrlRow* r : shown) {
     TExportRow row;
     row.Number = r->Number;
-    const QDate day = QDate::fromJulianDay(r->Day);
-    const QTime time = QTime(0, 0).addSecs(r->TimeSecs);
-    const std::int64_t quarter = std::int64_t{r->Day} * 96 + r->TimeSecs / 900;
+    const std::int64_t quarter =
+        r->StartedMs >= 0 ? r->StartedMs / kQuarterMs : (r->StartedMs + 1) / kQuarterMs - 1;
     auto found = offsets.find(quarter);
     if (found == offsets.end())
-      found = offsets.emplace(quarter, QDateTime(day, time).offsetFromUtc()).first;
-    row.Started = QDateTime(day, time, Qt::OffsetFromUTC, found->second);
+      found =
+          offsets
+              .emplace(quarter,
+                       QDateTime::fromMSecsSinceEpoch(r->StartedMs, Qt::LocalTime).offsetFromUtc())
+              .first;
+    row.Started = QDateTime::fromMSecsSinceEpoch(r->StartedMs, Qt::OffsetFromUTC, found->second);
+    row.DurationMs = r->Info.Finished ? std::max<std::int64_t>(r->ChangedMs - r->StartedMs, 0) : -1;
     row.Url = r->Url;
     row.Finished = r->Info.Finished;
     row.IsError = r->Info.IsError;

@@ -18,12 +18,13 @@
 // One request as the list holds it, taken out of the list so that writing needs no lock.
 struct TExportRow {
   std::int64_t Number = 0;
-  QDateTime Started;  // local time, with its offset from UTC
+  QDateTime Started;             // local time, with its true offset from UTC at that moment
+  std::int64_t DurationMs = -1;  // from the first event to the finish; -1 while running
   QString Url;
   bool Finished = false;
   bool IsError = false;
   int HttpCode = 0;
-  QString Response;  // the Response cell
+  QString Response;  // the Response cell: the code and the server's text, or the socket error
   std::uint32_t SocketError = 0;
   std::uint64_t InetBytes = 0;
   std::uint64_t CacheBytes = 0;
@@ -34,6 +35,10 @@ struct TExportRow {
 std::vector<TExportRow> ExportSnapshot(const std::vector<const TUrlRow*>& rows);
 
 enum class TExportFormat { Csv, Har };
+
+// The HAR's statusText: the server's description alone ("OK"), without the code the Response
+// cell puts before it; empty when there was no HTTP answer.
+QString HarStatusText(const TExportRow& row);
 
 // Reports progress (rows written) and asks whether to stop; called now and then while writing.
 using TExportProgress = std::function<bool(std::size_t written)>;

@@ -33,13 +33,15 @@ TUrlRow TUrlRows::StartedRow(const TUrlData& data, const QDateTime& now) const {
   row.Number = FUrlRowCounter;
   const QTime time = now.time();
   row.TimeSecs = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
-  row.Day = static_cast<std::int32_t>(now.date().toJulianDay());
+  row.StartedMs = now.toMSecsSinceEpoch();
+  row.ChangedMs = row.StartedMs;
   row.Url = KeptText(data.Url, FCutMark);
   return row;
 }
 
-void TUrlRows::ApplyFinished(TUrlRow& row, const TUrlData& data) {
+void TUrlRows::ApplyFinished(TUrlRow& row, const TUrlData& data, const QDateTime& now) {
   TUrlRow finished = row;
+  finished.ChangedMs = now.toMSecsSinceEpoch();
   finished.Info.IsError = IsError(data);
   finished.Info.Finished = true;
   finished.Info.FromInet = data.InetBytes != 0;
@@ -154,7 +156,7 @@ void TUrlRows::Apply(const TUrlData& data, const QDateTime& now, int reqBufLen,
     // The newest row of the request, as a walk up from the bottom would find it.
     const auto found = FNewestById.find(data.Id);
     if (found == FNewestById.end()) return;
-    ApplyFinished(FRows[static_cast<std::size_t>(found->second - FirstSeq())], data);
+    ApplyFinished(FRows[static_cast<std::size_t>(found->second - FirstSeq())], data, now);
   }
   if (rows() >= reqBufLen) DeleteOldest(sel);
   TrimToTextBudget(sel);

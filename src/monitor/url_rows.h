@@ -27,8 +27,9 @@ struct TUrlRow {
   std::uint32_t Version = 0;  // grows with every change of the row's texts
   TURLDataInfo Info;
   bool HasInfo = false;
-  std::int32_t TimeSecs = 0;  // local time of day the request started
-  std::int32_t Day = 0;       // the Julian day the request started
+  std::int32_t TimeSecs = 0;   // local time of day the request started, as the list shows it
+  std::int64_t StartedMs = 0;  // UTC, milliseconds since the epoch: the first event
+  std::int64_t ChangedMs = 0;  // UTC, milliseconds since the epoch: the last change
   std::int64_t Number = 0;
   std::uint64_t InetBytes = 0;
   std::uint64_t CacheBytes = 0;
@@ -98,9 +99,15 @@ class TUrlRows {
   std::vector<std::uint64_t> TakeChangedSeqs();
   void ResetChanges(bool keepSeqs);
 
+  // The link to the server went down: the requests running now will never be told finished.
+  void NoteLinkLost() { FLinkLostBefore = FNextSeq; }
+  bool LinkLostWhileRunning(const TUrlRow& row) const {
+    return row.HasInfo && !row.Info.Finished && row.Seq < FLinkLostBefore;
+  }
+
  private:
   TUrlRow StartedRow(const TUrlData& data, const QDateTime& now) const;
-  void ApplyFinished(TUrlRow& row, const TUrlData& data);
+  void ApplyFinished(TUrlRow& row, const TUrlData& data, const QDateTime& now);
   void DropOldest(int count);
   void TrimToTextBudget(TUrlSelection& sel);
   static std::size_t TextBytes(const TUrlRow& row);
@@ -123,7 +130,8 @@ class TUrlRows {
 
   TChanges FChanges;
   bool FKeepChangedSeqs = false;
-  std::uint64_t FChangesEnd = 0;  // rows from here on came after the last reset
+  std::uint64_t FChangesEnd = 0;      // rows from here on came after the last reset
+  std::uint64_t FLinkLostBefore = 0;  // rows before this one were there when the link went down
 };
 
 // Where the selection goes when rows above it were removed: the same index while it exists,

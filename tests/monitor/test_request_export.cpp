@@ -190,7 +190,7 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
   const QJsonObject first = entries[0].toObject();
   EXPECT_EQ(first.value("request").toObject().value("url").toString(), "http://t/1");
   EXPECT_EQ(first.value("response").toObject().value("status").toInt(), 200);
-  EXPECT_EQ(first.value("response").toObject().value("statusText").toString(), "200 OK");
+  EXPECT_EQ(first.value("response").toObject().value("statusText").toString(), "OK");
   EXPECT_EQ(first.value("response").toObject().value("content").toObject().value("size").toInt(),
             15);
   EXPECT_EQ(first.value("_inetBytes").toInt(), 10);
@@ -203,6 +203,32 @@ TEST(HarExport, EveryRequiredFieldIsPresent) {
   EXPECT_EQ(third.value("request").toObject().value("url").toString(), hostile);
   EXPECT_EQ(third.value("_cacheFile").toString(), failed.FilePath);
   EXPECT_EQ(third.value("_state").toString(), "error");
+}
+
+// HAR's statusText is the description alone; a total past 2^64 is written whole, as the list
+// shows it; a finished request's time is from its first event to its finish.
+TEST(HarExport, StatusTextTotalsAndTime) {
+  TExportRow notFound = Row(1, QStringLiteral("http://t/1"), true, 404);
+  notFound.Response = QStringLiteral("404 Not Found");
+  notFound.DurationMs = 1234;
+  TExportRow socket = Row(2, QStringLiteral("http://t/2"), true, 0, 0, 0);
+  socket.SocketError = 10060;
+  socket.Response = QStringLiteral("WinSock error #10060");
+  const std::uint64_t half = (std::uint64_t{1} << 63) + 5;
+  TExportRow huge = Row(3, QStringLiteral("http://t/3"), true, 200, half, half);
+  const QByteArray har = Written({notFound, socket, huge}, TExportFormat::Har);
+  const QJsonArray entries =
+      QJsonDocument::fromJson(har).object().value("log").toObject().value("entries").toArray();
+  ASSERT_EQ(entries.size(), 3);
+  const auto response = [&](int i) { return entries[i].toObject().value("response").toObject(); };
+  EXPECT_EQ(response(0).value("statusText").toString(), "Not Found");
+  EXPECT_EQ(entries[0].toObject().value("time").toInt(), 1234);
+  EXPECT_EQ(entries[0].toObject().value("timings").toObject().value("wait").toInt(), 1234);
+  EXPECT_EQ(response(1).value("statusText").toString(), "");
+  EXPECT_TRUE(har.contains("\"size\":18446744073709551626"));  // 2^64 + 10, not 10
+  const QList<QByteArray> csv = Written({huge}, TExportFormat::Csv).split('\n');
+  EXPECT_TRUE(csv[1].contains(",18446744073709551626,9223372036854775813,"))
+      << csv[1].toStdString();
 }
 
 TEST(HarExport, AnEmptyListIsAValidArchive) {
