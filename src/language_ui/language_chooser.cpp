@@ -25,6 +25,8 @@ void ApplyStoredLanguage() {
   int index = 0;
   const QString code = RunLanguage().isEmpty() ? GUIConf.Lang : RunLanguage();
   if (manager->GetLanguageList()->FindCode(code, index)) manager->SetCurrentIndex(index);
+  // Numbers in the window's own texts follow the language they stand in.
+  QLocale::setDefault(LocaleOfLanguage(GetLanguage()));
 }
 
 void ConnectLanguageChooser(QComboBox* cbbLang) {

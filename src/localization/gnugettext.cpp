@@ -348,3 +348,8 @@ void ResetTranslationLayer() {
   s.IgnoredProperties.clear();
   s.Start();
 }
+
+QLocale LocaleOfLanguage(const QString& code) {
+  const QLocale locale(code);
+  return locale.language() == QLocale::C ? QLocale::system() : locale;
+}

@@ -9,6 +9,7 @@
 // Catalog texts are always delivered in UTF-8, whatever the machine's locale is.
 //
 // Call from the main thread. The state lives for the whole process.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,9 @@ void SelectTextDomain(const QString& domain);
 QString GetLanguage();
 // Later look-ups use the catalogs of this code; GetLanguage returns the code as passed.
 void SetLanguage(const QString& code);
+// The locale whose numbers go with a language's texts ("ru": 2 257); the system's for a code
+// that names no language.
+QLocale LocaleOfLanguage(const QString& code);
 
 // Lowercased names of the subdirectories c of the domain's catalog directory that hold
 // c/LC_MESSAGES/<domain>.mo. Clears the list first.

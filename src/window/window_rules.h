@@ -50,7 +50,7 @@ using TStatusTexts = std::array<QString, kStatusPanelCount>;
 
 TStatusTexts StatusBarTexts(bool connected, bool statReceived, const TServerStat& stat,
                             const QString& serverAddr, std::uint16_t guiPort,
-                            const QLocale& locale = QLocale());
+                            const QLocale& locale = QLocale::system());
 
 // The stored window rectangle made fit for the screens there are now: no larger than the screen
 // it lands on (the one it overlaps most, else the primary one), never smaller than minimum, and
