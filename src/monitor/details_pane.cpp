@@ -25,6 +25,7 @@
 
 #include "image_file_reader.h"
 #include "localization/gnugettext.h"
+#include "url_row_rules.h"
 #include "utils/file_dialogs.h"
 
 namespace {
@@ -100,6 +101,13 @@ QString FolderProblem(const QString& filePath) {
   return QString();
 }
 
+// The number and, for the common ones, what it means.
+QString SocketErrorText(quint32 code) {
+  const char* meaning = SocketErrorMeaning(code);
+  return meaning == nullptr ? QString::number(code)
+                            : QStringLiteral("%1 (%2)").arg(code).arg(Translate(meaning));
+}
+
 QString DetailsText(const TRequestDetails& details) {
   const QLocale locale;
   const QChar blank = u' ';
@@ -110,7 +118,7 @@ QString DetailsText(const TRequestDetails& details) {
       Translate("State:") + blank + details.State,
       Translate("HTTP code:") + blank + QString::number(details.HttpCode),
       Translate("Response:") + blank + details.Response,
-      Translate("Socket error:") + blank + QString::number(details.SocketError),
+      Translate("Socket error:") + blank + SocketErrorText(details.SocketError),
       Translate("Bytes total:") + blank + locale.toString(details.TotalBytes),
       Translate("From network:") + blank + locale.toString(details.InetBytes),
       Translate("From cache:") + blank + locale.toString(details.CacheBytes),
@@ -192,7 +200,7 @@ TDetailsPane::~TDetailsPane() {
 void TDetailsPane::ShowRequest(const TRequestDetails& details) {
   // The page shows the selected row again on each of its changes; the same file of the same
   // request is not read again, and the reader's selection stays while the text is the same.
-  const bool sameFile = FShowing && details.Number == FShown.Number &&
+  const bool sameFile = FShowing && details.Seq == FShown.Seq &&
                         details.FilePath == FShown.FilePath && details.Finished == FShown.Finished;
   QString text = DetailsText(details);
   if (!FShowing || text != FText) {
@@ -215,6 +223,17 @@ void TDetailsPane::ShowNothing() {
   FText.clear();
   memDetails->clear();
   SetOpenFolder(Translate("No request selected"));
+  SetPreview(TPreview::None);
+}
+
+void TDetailsPane::ShowGone() {
+  if (!FShowing) return;
+  ++FReceiver->Generation;
+  FShowing = false;
+  FText = Translate("This request is no longer in the list.") + QStringLiteral("\n\n") +
+          DetailsText(FShown);
+  memDetails->setPlainText(FText);
+  SetOpenFolder(Translate("This request is no longer in the list."));
   SetPreview(TPreview::None);
 }
 

@@ -28,6 +28,10 @@ class TDetailsPane : public QWidget {
 
   void ShowRequest(const TRequestDetails& details);
   void ShowNothing();
+  // The request shown has left the list: it says so over what it showed last.
+  void ShowGone();
+  bool Showing() const { return FShowing; }
+  quint64 ShownSeq() const { return FShown.Seq; }
   void btnOpenFolderClick();
 
   // The tile as the worker read it: scaled down to the room the pane had, so that a resize only

@@ -132,9 +132,8 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   FDetailsTimer->setSingleShot(true);
   FDetailsTimer->setInterval(kDetailsRefreshMs);
   connect(FDetailsTimer, &QTimer::timeout, this, &TMonitorPage::ShowDetails);
-  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (pnlDetails->isVisible() && !FDetailsTimer->isActive()) FDetailsTimer->start();
-  });
+  connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TMonitorPage::ScheduleDetails);
   SelectRow(0);  // at start the blank first row is the selected one
   UpdateListCount();
 }
@@ -326,6 +325,8 @@ void TMonitorPage::HandleUrlDataBatch(const TUrlData* events, std::size_t count)
   URLGrid->NoteLiveChange();
   SelectRow(FModel->HandleUrlDataBatch(events, count, SelectedRow(), GUIConf.ReqBufLen));
   ScheduleListCount();
+  // The selected row may have changed in place, or stand for another request now.
+  ScheduleDetails();
 }
 
 void TMonitorPage::ApplyFilter() {
@@ -362,8 +363,14 @@ void TMonitorPage::ShowDetails() {
   if (!pnlDetails->isVisible()) return;
   if (const std::optional<TRequestDetails> details = FModel->Details(SelectedRow()))
     pnlDetails->ShowRequest(*details);
-  else
+  else if (pnlDetails->Showing() && !FModel->ShowsSeq(pnlDetails->ShownSeq()))
+    pnlDetails->ShowGone();
+  else if (pnlDetails->Showing())
     pnlDetails->ShowNothing();
+}
+
+void TMonitorPage::ScheduleDetails() {
+  if (pnlDetails->isVisible() && !FDetailsTimer->isActive()) FDetailsTimer->start();
 }
 
 void TMonitorPage::tbDetailsToggled(bool shown) {
@@ -417,16 +424,23 @@ void TMonitorPage::sbURLClearClick() {
   top->setUpdatesEnabled(updates);
   URLGrid->viewport()->update();
   UpdateListCount();
+  if (pnlDetails->isVisible()) pnlDetails->ShowNothing();  // asked for: nothing is gone by surprise
 }
 
 void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
   SelectRow(FModel->TrimToBound(reqBufLen, SelectedRow()));
   UpdateListCount();
+  ScheduleDetails();
 }
 
 void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {
   QList<int> design(TUrlListModel::kDesignColumnWidths.begin(),
                     TUrlListModel::kDesignColumnWidths.end());
+  // With no width stored for them, the byte columns show ten digits whole.
+  const int tenDigits = URLGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
+                        2 * kCellTextMargin + 1;
+  for (const int c : {TUrlListModel::colTotal, TUrlListModel::colInet, TUrlListModel::colCache})
+    if (c >= stored.size()) design[c] = std::max(design[c], tenDigits);
   const QList<int> widths = StartColumnWidths(design, stored);
   for (int c = 0; c < widths.size(); ++c) URLGrid->setColumnWidth(c, widths[c]);
 }

@@ -103,6 +103,7 @@ class TMonitorPage : public QWidget {
   void ScheduleListCount();
   void UpdateListCount();
   void ShowDetails();
+  void ScheduleDetails();  // at display rate
   void OnEveryPress(QToolButton* button, std::function<void()> handler);
   void SelectRow(int row);
   void ScheduleScrollToCurrent();

@@ -4,6 +4,7 @@
 #include <QString>
 
 struct TRequestDetails {
+  quint64 Seq = 0;    // which row of the list: the same through every change of one request
   qint64 Number = 0;  // the running number of the row
   QString Time;       // "HH:mm:ss"
   QString Url;        // shown whole, wrapped, however long

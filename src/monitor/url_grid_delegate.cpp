@@ -20,11 +20,21 @@ void DrawCellText(QPainter* painter, const QRect& clip, QPoint topLeft, const QS
 
 }  // namespace
 
-QString ShownPart(const QString& text, Qt::Alignment alignment, int cellWidth, int charWidth) {
+QString ShownPart(const QString& text, int cellWidth, int charWidth) {
   // No glyph is narrower than a third of the average one: more characters cannot show.
   const qsizetype room = cellWidth / std::max(1, charWidth / 3) + 2;
-  if (text.size() <= room) return text;
-  return alignment.testFlag(Qt::AlignRight) ? text.right(room) : text.left(room);
+  return text.size() <= room ? text : text.left(room);
+}
+
+QString FittedCellText(const QString& text, int column, int cellWidth,
+                       const QFontMetrics& metrics) {
+  const QString shown = ShownPart(text, cellWidth, metrics.averageCharWidth());
+  // The URL is cut at the cell's edge, as the list always drew it; its hint holds it whole. Any
+  // other text that does not fit says so: a number cut on the left would read as another one.
+  if (column == TUrlListModel::colUrl) return shown;
+  const int room = cellWidth - 2 * kCellTextMargin;
+  if (shown.size() == text.size() && metrics.horizontalAdvance(shown) <= room) return shown;
+  return metrics.elidedText(shown + QChar(0x2026), Qt::ElideRight, std::max(room, 0));
 }
 
 QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight) {
@@ -36,8 +46,14 @@ QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth
 TUrlGridDelegate::TUrlGridDelegate(const TUrlListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), FModel(model) {}
 
+QString TUrlGridDelegate::DrawnText(const QModelIndex& index, const QFont& font,
+                                    int cellWidth) const {
+  return FittedCellText(FModel->CellText(index.row(), index.column()), index.column(), cellWidth,
+                        QFontMetrics(font));
+}
+
 const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QFont& font,
-                                              int cellWidth, Qt::Alignment alignment) const {
+                                              int cellWidth) const {
   if (font != FFont) {
     FCache.clear();
     FFont = font;
@@ -47,9 +63,7 @@ const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QF
   auto found = FCache.find(key);
   if (found != FCache.end() && found->CellWidth == cellWidth) return found->Text;
   if (found == FCache.end() && FCache.size() >= kMaxCachedCells) FCache.clear();
-  const QFontMetrics metrics(font);
-  QStaticText text(ShownPart(FModel->CellText(index.row(), index.column()), alignment, cellWidth,
-                             metrics.averageCharWidth()));
+  QStaticText text(DrawnText(index, font, cellWidth));
   text.setTextFormat(Qt::PlainText);  // server text, never markup
   text.setPerformanceHint(QStaticText::AggressiveCaching);
   text.prepare(QTransform(), font);
@@ -63,7 +77,7 @@ void TUrlGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QRect cell = option.rect;
   painter->fillRect(cell, colors.Background);
   const auto alignment = FModel->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
-  const QStaticText& text = CellText(index, option.font, cell.width(), alignment);
+  const QStaticText& text = CellText(index, option.font, cell.width());
   if (text.text().isEmpty()) return;
   painter->setFont(option.font);
   painter->setPen(colors.Text);

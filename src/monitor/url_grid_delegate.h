@@ -2,6 +2,7 @@
 #pragma once
 // Painting of the monitor list: the data cells (TUrlGridDelegate) and the title row
 // (TUrlGridHeader). A clear turns the window's updates off, so nothing paints meanwhile.
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QStaticText>
@@ -20,6 +21,8 @@ class TUrlGridDelegate : public QStyledItemDelegate {
   static constexpr int kMaxCachedCells = 4096;
 
   TUrlGridDelegate(const TUrlListModel* model, QObject* parent = nullptr);
+  // The text the cell shows at that width: cut, or elided with a visible mark.
+  QString DrawnText(const QModelIndex& index, const QFont& font, int cellWidth) const;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
@@ -28,8 +31,7 @@ class TUrlGridDelegate : public QStyledItemDelegate {
     QStaticText Text;
     int CellWidth = 0;
   };
-  const QStaticText& CellText(const QModelIndex& index, const QFont& font, int cellWidth,
-                              Qt::Alignment alignment) const;
+  const QStaticText& CellText(const QModelIndex& index, const QFont& font, int cellWidth) const;
 
   const TUrlListModel* FModel;
   mutable QHash<std::uint64_t, TCachedText> FCache;
@@ -54,6 +56,13 @@ class TUrlGridHeader : public QHeaderView {
 // starts 2 px right of the left edge; vertically centred, the division truncating.
 QPoint CellTextTopLeft(const QRect& cell, Qt::Alignment alignment, int textWidth, int textHeight);
 
-// The part of a cell's text that can show in cellWidth pixels, cut before any text layout: a
+// Space between a cell's edge and its text.
+inline constexpr int kCellTextMargin = 2;
+
+// The start of a cell's text that can show in cellWidth pixels, cut before any text layout: a
 // URL of 64 KiB would otherwise be shaped whole on every repaint.
-QString ShownPart(const QString& text, Qt::Alignment alignment, int cellWidth, int charWidth);
+QString ShownPart(const QString& text, int cellWidth, int charWidth);
+
+// What a cell of that column shows in cellWidth pixels: the URL cut at the edge, any other text
+// that does not fit elided with a visible "…".
+QString FittedCellText(const QString& text, int column, int cellWidth, const QFontMetrics& metrics);

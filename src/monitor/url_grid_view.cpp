@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "config/config.h"
+#include "url_grid_delegate.h"
 #include "url_list_model.h"
 
 namespace {
@@ -88,7 +89,23 @@ void TUrlGridView::URLGridMouseMove(const QPoint& pos) {
 }
 
 void TUrlGridView::HintAt(int row, int column) {
-  if (FModel == nullptr || (!GUIConf.ShowUrlHint && !GUIConf.ShowFileNameHint)) return;
+  if (FModel == nullptr) return;
+  // A text its column cuts shows whole in the hint, whatever the two hint options say.
+  if (row >= 0 && column >= 0 && column != TUrlListModel::colUrl) {
+    const QString text = FModel->CellText(row, column).trimmed();
+    if (!text.isEmpty() &&
+        FittedCellText(text, column, columnWidth(column), fontMetrics()) != text) {
+      if (FHintText != text) QToolTip::hideText();
+      FHintText = text;
+      FHintOfCutCell = true;
+      return;
+    }
+  }
+  if (FHintOfCutCell) {
+    FHintText.clear();
+    FHintOfCutCell = false;
+  }
+  if (!GUIConf.ShowUrlHint && !GUIConf.ShowFileNameHint) return;
   if (row < 0 || column != TUrlListModel::colUrl) {
     FHintText.clear();
     return;

@@ -2,7 +2,8 @@
 #pragma once
 // The monitor grid: a table whose selection always holds one whole row, whose Space key
 // pauses or resumes the list instead of toggling the selection, which repaints a stream of
-// changes at most once a frame, and which keeps the hint of the URL cell under the mouse.
+// changes at most once a frame, and which keeps the hint of the cell under the mouse: the URL
+// cell's by the settings' two options, any other cell's whole text when its column cuts it.
 #include <QElapsedTimer>
 #include <QString>
 #include <QTableView>
@@ -31,7 +32,10 @@ class TUrlGridView : public QTableView {
   void URLGridMouseMove(const QPoint& pos);
   // The grid's hint as plain text (shown with every character as it is); empty: none.
   QString HintText() const { return FHintText; }
-  void ClearHint() { FHintText.clear(); }
+  void ClearHint() {
+    FHintText.clear();
+    FHintOfCutCell = false;
+  }
   // Rows now stand for other requests: the next row entered builds its hint again.
   void ForgetHintRow() { FUrlHintRow = -1; }
 
@@ -58,4 +62,5 @@ class TUrlGridView : public QTableView {
   QTimer FDeferredPaint;
   int FUrlHintRow = -1;  // row the hint was last built for; -1: none yet
   QString FHintText;
+  bool FHintOfCutCell = false;  // the hint is a cut cell's whole text
 };

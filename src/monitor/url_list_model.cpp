@@ -52,7 +52,7 @@ void TUrlListModel::SetUrlGridTitles() {
   FReadyText = Translate("Ready");
   FErrorText = Translate("Error");
   FRows.SetCutMark(QStringLiteral(" \u2026 ") + Translate("[cut: %1 bytes]"));
-  FTimeSeparator = TimeSeparator(QLocale());
+  FTimeSeparator = TimeSeparator(QLocale::system());  // the system's, as the clock shows
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
@@ -297,6 +297,7 @@ std::optional<TRequestDetails> TUrlListModel::Details(int row) const {
   const TUrlRow* r = PublishedRow(row);
   if (r == nullptr || !r->HasInfo) return std::nullopt;
   TRequestDetails details;
+  details.Seq = r->Seq;
   details.Number = r->Number;
   details.Time = CellText(row, colTime);
   details.Url = CellText(row, colUrl);
@@ -310,6 +311,13 @@ std::optional<TRequestDetails> TUrlListModel::Details(int row) const {
   details.TotalBytes = r->InetBytes + r->CacheBytes;
   details.FilePath = r->Info.FilePath;
   return details;
+}
+
+bool TUrlListModel::ShowsSeq(std::uint64_t seq) const {
+  const TUrlRow* row = FRows.BySeq(seq);
+  if (row == nullptr || !row->HasInfo) return false;
+  if (!FFilter.IsActive()) return seq >= FPublishedFirst && seq < FPublishedFirst + FPublishedCount;
+  return std::binary_search(FShown.begin(), FShown.end(), seq);
 }
 
 std::uint64_t TUrlListModel::RowKey(int row) const {
@@ -368,6 +376,9 @@ QString TUrlListModel::HintText(int row, bool showUrl, bool showFilePath) const 
   if (showFilePath && info != nullptr && !info->FilePath.isEmpty())
     text =
         text.isEmpty() ? shown(info->FilePath) : text + QLatin1Char('\n') + shown(info->FilePath);
+  const TUrlRow* r = PublishedRow(row);
+  if (!text.isEmpty() && r != nullptr && FRows.LinkLostWhileRunning(*r))
+    text += QLatin1Char('\n') + Translate("The link was lost while this request was running.");
   return text;
 }
 

@@ -83,6 +83,8 @@ class TUrlListModel : public QAbstractTableModel {
   const TUrlFilter& Filter() const { return FFilter; }
 
   const TUrlRows& Rows() const { return FRows; }
+  // The link went down: the rows running now say so in their hint.
+  void NoteLinkLost() { FRows.NoteLinkLost(); }
   void SetMaxTextBytes(std::size_t bytes) { FRows.SetMaxTextBytes(bytes); }  // for tests
 
   // The rows as the grid knows them.
@@ -96,10 +98,13 @@ class TUrlListModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
   QString Title(int column) const;
   TRowColors Colors(int row, bool selected) const;
-  // Hint text of a row: its URL, its cache file path, or both on two lines.
+  // Hint text of a row: its URL, its cache file path, or both on two lines; then, for a row that
+  // was running when the link went down, a line that says so.
   QString HintText(int row, bool showUrl, bool showFilePath) const;
   // Everything the details pane shows of a row; nothing for no such row or a blank one.
   std::optional<TRequestDetails> Details(int row) const;
+  // Whether the row of that serial number (TRequestDetails::Seq) is still shown.
+  bool ShowsSeq(std::uint64_t seq) const;
   // Identifies what a row shows: the same key means the same texts (for caching painted text).
   std::uint64_t RowKey(int row) const;
   // A row's cells as one line of tab-separated text.

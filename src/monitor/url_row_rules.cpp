@@ -35,6 +35,27 @@ QString KeptText(std::string_view utf8, const QString& cutMark) {
          cutMark.arg(static_cast<qulonglong>(utf8.size()));
 }
 
+const char* SocketErrorMeaning(std::uint32_t errorCode) {
+  // The catalogs' keyword marks these for extraction; the caller translates.
+  const auto N_ = [](const char* english) { return english; };
+  switch (errorCode) {
+    case 10013: return N_("permission denied");
+    case 10048: return N_("address already in use");
+    case 10050: return N_("network is down");
+    case 10051: return N_("network is unreachable");
+    case 10053: return N_("connection aborted");
+    case 10054: return N_("connection reset by the peer");
+    case 10060: return N_("connection timed out");
+    case 10061: return N_("connection refused");
+    case 10064: return N_("host is down");
+    case 10065: return N_("no route to host");
+    case 11001: return N_("host not found");
+    case 11002: return N_("host not found, try again later");
+    case 11004: return N_("no address for the host name");
+    default: return nullptr;
+  }
+}
+
 QString DefaultCutMark() { return QStringLiteral(" \u2026 [cut: %1 bytes]"); }
 
 QString ResponseText(const TUrlData& data, const QString& cutMark) {

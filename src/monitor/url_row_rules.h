@@ -25,6 +25,10 @@ QString KeptText(std::string_view utf8, const QString& cutMark);
 // The mark in English: " … [cut: %1 bytes]".
 QString DefaultCutMark();
 
+// A short English meaning of the common socket errors the server reports (10060: "connection
+// timed out"); null for the others. xgettext finds each one in the source for the catalogs.
+const char* SocketErrorMeaning(std::uint32_t errorCode);
+
 // The Response cell of a finished row.
 QString ResponseText(const TUrlData& data, const QString& cutMark = DefaultCutMark());
 

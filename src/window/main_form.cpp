@@ -22,6 +22,7 @@
 #include "live/live_feed.h"
 #include "localization/gnugettext.h"
 #include "monitor/monitor_page.h"
+#include "monitor/url_list_model.h"
 #include "options/options_page.h"
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
@@ -76,6 +77,9 @@ void TForm1::BuildForm() {
   FLiveFeed = std::make_unique<TLiveFeed>();
   FLiveFeed->AddBatchHandler([this](const TUrlData* events, std::size_t count, qint64) {
     tsMonitor->HandleUrlDataBatch(events, count);
+  });
+  FLiveFeed->AddLinkListener([this](const TLinkChange& change) {
+    if (!change.Up) tsMonitor->Model()->NoteLinkLost();
   });
   tsTraffic = new TTrafficPage(
       &FLiveFeed->Traffic(), [this] { return FLiveFeed->Now(); }, PageControl1);

@@ -128,7 +128,7 @@ TEST_F(DetailsPane, ShowsEveryFieldAsPlainTextAndTheWholeUrl) {
       "State: Error",
       "HTTP code: 404",
       "Response: <b>x</b> &amp; <a href=\"y\">z</a>",
-      "Socket error: 10061",
+      "Socket error: 10061 (connection refused)",
       "Bytes total: " + locale.toString(quint64{1234567}),
       "From network: " + locale.toString(quint64{1000000}),
       "From cache: " + locale.toString(quint64{234567}),

@@ -23,6 +23,7 @@
 
 #include "config/config.h"
 #include "link_recorder.h"
+#include "localization/gnugettext.h"
 #include "monitor/clipboard.h"
 #include "monitor/details_pane.h"
 #include "monitor/filter_bar.h"
@@ -456,6 +457,18 @@ TEST_F(MonitorPage, CountSaysWhatIsShownAndWhatWasPushedOut) {
   EXPECT_EQ(count(), "Showing 0 of 0");
 }
 
+// The count's numbers are written the way the language in use writes them.
+TEST_F(MonitorPage, CountWritesNumbersTheWayTheLanguageDoes) {
+  const QLocale saved;
+  QLocale::setDefault(LocaleOfLanguage(QStringLiteral("ru")));
+  StartMany(0, 2257);
+  const QString grouped = QStringLiteral("2\u00a0257");
+  const QString want = "Showing " + grouped + " of " + grouped;
+  EXPECT_TRUE(WaitUntil([&] { return FPage->lblListCount->text() == want; }))
+      << FPage->lblListCount->text().toStdString();
+  QLocale::setDefault(saved);
+}
+
 // The pane shows the selected request, and follows the selection.
 TEST_F(MonitorPage, DetailsPaneShowsTheSelectedRequest) {
   Feed(StartEvent(1, "http://t/one"));
@@ -473,18 +486,99 @@ TEST_F(MonitorPage, DetailsPaneShowsTheSelectedRequest) {
   EXPECT_FALSE(FPage->pnlDetails->isVisible());
 }
 
+// The pane shows the selected row as it is now: a change of that row reaches it, a list that
+// follows new rows shows the newest, and a request that left the list is shown as gone.
+TEST_F(MonitorPage, DetailsPaneFollowsTheSelectedRowAsItChanges) {
+  FPage->tbDetails->click();
+  const auto text = [this] { return FPage->pnlDetails->memDetails->toPlainText(); };
+  Feed(StartEvent(1, "http://t/one"));
+  ASSERT_TRUE(WaitUntil([&] { return text().contains("Downloading..."); })) << text().toStdString();
+  Feed(FinishEvent(1, 200, 0, "OK", 33564, 0));
+  EXPECT_TRUE(WaitUntil([&] { return text().contains("Ready"); })) << text().toStdString();
+  EXPECT_TRUE(text().contains("33,564") || text().contains("33564")) << text().toStdString();
+
+  // At the bound the contents shift under the followed last row: the pane keeps up with it.
+  SetBound(5);
+  for (int id = 2; id < 40; ++id) {
+    Feed(StartEvent(id, "http://t/" + std::to_string(id)));
+    const QString number = FModel->CellText(FPage->SelectedRow(), TModel::colNumber);
+    ASSERT_TRUE(WaitUntil([&] { return text().startsWith("Number: " + number + "\n"); }))
+        << id << " " << text().toStdString();
+  }
+
+  // The selected request leaves what the filter shows: the pane says so.
+  FPage->FilterBar->edtFilter->setText("is:running t/39");
+  ASSERT_EQ(FModel->rowCount(), 1);
+  SelectInView(0);
+  ASSERT_TRUE(WaitUntil([&] { return text().contains("http://t/39"); }));
+  Feed(FinishEvent(39, 200));
+  EXPECT_TRUE(WaitUntil([&] {
+    return text().startsWith("This request is no longer in the list.");
+  })) << text().toStdString();
+  EXPECT_FALSE(FPage->pnlDetails->btnOpenFolder->isEnabled());
+}
+
 // A cell shapes only what can show: the start of a left-aligned text, the end of a right-aligned
 // one, a few hundred characters at most.
 TEST(ShownPart, CutsWhatCannotShow) {
   const QString longText = QString(70000, u'x') + "END";
-  const QString left = ShownPart(longText, Qt::AlignLeft, 600, 6);
-  EXPECT_LE(left.size(), 600 / 2 + 2);
-  EXPECT_TRUE(longText.startsWith(left));
-  const QString right = ShownPart(longText, Qt::AlignRight, 60, 6);
-  EXPECT_TRUE(right.endsWith("END"));
-  EXPECT_LE(right.size(), 60 / 2 + 2);
-  EXPECT_EQ(ShownPart("short", Qt::AlignLeft, 600, 6), "short");
-  EXPECT_FALSE(ShownPart(longText, Qt::AlignLeft, 600, 0).isEmpty());  // no width known
+  const QString shown = ShownPart(longText, 600, 6);
+  EXPECT_LE(shown.size(), 600 / 2 + 2);
+  EXPECT_TRUE(longText.startsWith(shown));
+  EXPECT_EQ(ShownPart("short", 600, 6), "short");
+  EXPECT_FALSE(ShownPart(longText, 600, 0).isEmpty());  // no width known
+}
+
+// A number, a state or a response wider than its column shows its start and a visible "…",
+// never its last digits as if they were the whole number; the hint over it holds it whole.
+TEST_F(MonitorPage, TextsTooWideForTheirColumnAreElidedAndWholeInTheHint) {
+  Feed(StartEvent(1, "http://t/big"));
+  Feed(FinishEvent(1, 404, 0, "Not Found", 6545909276u, 0));
+  Feed(StartEvent(2, "http://t/running"));
+  for (int c : {TModel::colTotal, TModel::colInet, TModel::colState, TModel::colResponse})
+    FGrid->setColumnWidth(c, 48);
+  FGrid->viewport()->grab();  // painted offscreen as on screen
+  auto* delegate = static_cast<TUrlGridDelegate*>(FGrid->itemDelegate());
+  const auto drawn = [&](int row, int column) {
+    return delegate->DrawnText(FModel->index(row, column), FGrid->font(),
+                               FGrid->columnWidth(column));
+  };
+  const struct {
+    int Row, Column;
+    QString Whole;
+  } cases[] = {{0, TModel::colTotal, "6545909276"},
+               {0, TModel::colInet, "6545909276"},
+               {0, TModel::colResponse, "404 Not Found"},
+               {1, TModel::colState, "Downloading..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Whole.toStdString());
+    const QString shown = drawn(c.Row, c.Column);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(c.Whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(FGrid->fontMetrics().horizontalAdvance(shown), 48 - 2 * kCellTextMargin);
+    MoveTo(Cell(c.Row, c.Column));
+    EXPECT_EQ(FGrid->HintText(), c.Whole);
+  }
+  // A text that fits is drawn as it is, and leaving the cut cell takes its hint away.
+  EXPECT_EQ(drawn(0, TModel::colNumber), "0");
+  MoveTo(Cell(0, TModel::colNumber));
+  EXPECT_EQ(FGrid->HintText(), "");
+  // The URL is cut at the edge as before: its own hint tells it whole.
+  FGrid->setColumnWidth(TModel::colUrl, 30);
+  EXPECT_FALSE(drawn(0, TModel::colUrl).endsWith(QChar(0x2026)));
+}
+
+// Stored widths are kept as they are; without them the byte columns fit ten digits.
+TEST_F(MonitorPage, ByteColumnsFitTenDigitsOnlyWhenNoWidthIsStored) {
+  const int tenDigits = FGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
+  FPage->ApplyStoredColumnWidths({});
+  for (int c : {TModel::colTotal, TModel::colInet, TModel::colCache})
+    EXPECT_GE(FGrid->columnWidth(c), tenDigits + 2 * kCellTextMargin) << c;
+  EXPECT_EQ(FGrid->columnWidth(TModel::colState), 64);
+  FPage->ApplyStoredColumnWidths({38, 56, 282, 40, 41, 42});
+  EXPECT_EQ(FGrid->columnWidth(TModel::colTotal), 40);
+  EXPECT_EQ(FGrid->columnWidth(TModel::colInet), 41);
+  EXPECT_EQ(FGrid->columnWidth(TModel::colCache), 42);
 }
 
 }  // namespace

@@ -200,6 +200,21 @@ TEST_F(UrlListModel, HintHoldsUrlPathOrBoth) {
   EXPECT_EQ(FModel.HintText(0, true, true), "http://a/1");
 }
 
+// A request running when the link went down is never told finished: its hint says why it still
+// reads "Downloading...". Requests that came after, or finished after all, say nothing.
+TEST_F(UrlListModel, HintOfARowRunningWhenTheLinkWentDown) {
+  Apply(StartEvent(1, "http://a/1"));
+  Apply(StartEvent(2, "http://a/2"));
+  FModel.NoteLinkLost();
+  Apply(StartEvent(3, "http://a/3"));
+  const QString note = "\nThe link was lost while this request was running.";
+  EXPECT_EQ(FModel.HintText(0, true, false), "http://a/1" + note);
+  EXPECT_EQ(FModel.HintText(2, true, false), "http://a/3");
+  EXPECT_EQ(FModel.CellText(0, TModel::colState), "Downloading...");  // the state stays
+  Apply(FinishEvent(2, 200, 0, "OK", 0, 1, "/c/2"));
+  EXPECT_EQ(FModel.HintText(1, true, true), "http://a/2\n/c/2");
+}
+
 // A URL of megabytes is kept cut at a bound, visibly and with its whole length, and a list of
 // such rows is bounded by bytes before the row bound is reached.
 TEST_F(UrlListModel, HugeTextsAreKeptCutAndTheListIsBoundedByBytes) {
