@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-liberation2
   iproute2
   curl
+  prometheus-cpp-dev prometheus systemd
 )
 missing=()
 for p in "${packages[@]}"; do

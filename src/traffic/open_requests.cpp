@@ -7,7 +7,7 @@
 namespace {
 
 // Places in the ring of recent requests: far more than a server has in flight, small enough to
-// stay in cache (96 KiB).
+// stay in cache (128 KiB).
 constexpr std::size_t kRecentPlaces = 4096;
 // Places in a new table of older requests; it doubles while more than half would be taken.
 constexpr std::size_t kFirstOlderSize = 256;
@@ -85,8 +85,8 @@ void TOpenRequests::ClearOlder() {
   FOlderMaxId = std::numeric_limits<std::int32_t>::min();
 }
 
-void TOpenRequests::Start(std::int32_t id, THostHandle host) {
-  const TOpen started{id, ++FSeq, host};
+void TOpenRequests::Start(std::int32_t id, THostHandle host, std::int64_t startMs) {
+  const TOpen started{id, ++FSeq, host, startMs};
   TOpen& recent = FRecent[RecentPlace(id)];
   if (recent.Seq != 0 && recent.Id == id) {
     recent = started;
@@ -105,20 +105,20 @@ void TOpenRequests::Start(std::int32_t id, THostHandle host) {
   if (Count() > FCapacity) ForgetOldest();
 }
 
-std::optional<THostHandle> TOpenRequests::Finish(std::int32_t id) {
+std::optional<TOpenStart> TOpenRequests::Finish(std::int32_t id) {
   TOpen& recent = FRecent[RecentPlace(id)];
   if (recent.Seq != 0 && recent.Id == id) {
-    const THostHandle host = recent.Host;
+    const TOpenStart start{recent.Host, recent.StartMs};
     recent = TOpen{};
     --FRecentCount;
-    return host;
+    return start;
   }
   if (!MayBeOlder(id)) return std::nullopt;
   const std::size_t place = FindOlder(id);
   if (place == FOlder.size()) return std::nullopt;
-  const THostHandle host = FOlder[place].Host;
+  const TOpenStart start{FOlder[place].Host, FOlder[place].StartMs};
   EraseOlder(place);
-  return host;
+  return start;
 }
 
 void TOpenRequests::ForgetOldest() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Requests started and not yet finished, by Id, with the host row each will count in.
+// Requests started and not yet finished, by Id, with the host row each will count in and the time
+// it started.
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -12,6 +13,12 @@
 // requests cannot grow the set without end.
 inline constexpr int kMaxOpenRequests = 100000;
 
+// What was kept of a request's start.
+struct TOpenStart {
+  THostHandle Host;
+  std::int64_t StartMs = 0;  // on the caller's clock
+};
+
 class TOpenRequests {
  public:
   explicit TOpenRequests(int capacity = kMaxOpenRequests);
@@ -19,9 +26,9 @@ class TOpenRequests {
   TOpenRequests& operator=(const TOpenRequests&) = delete;
 
   // A second start of an open Id replaces the first, and counts as started now.
-  void Start(std::int32_t id, THostHandle host);
-  // The host of the finished request; none when its start was not seen or was forgotten.
-  std::optional<THostHandle> Finish(std::int32_t id);
+  void Start(std::int32_t id, THostHandle host, std::int64_t startMs = 0);
+  // The start of the finished request; none when it was not seen or was forgotten.
+  std::optional<TOpenStart> Finish(std::int32_t id);
   void Clear();
   // At most the capacity. Once it is exceeded the oldest sixteenth goes at once, so that a server
   // that keeps the set full costs a sweep per many starts, not per start.
@@ -33,6 +40,7 @@ class TOpenRequests {
     std::int32_t Id = 0;
     std::uint64_t Seq = 0;  // order of starts; tells a start from a later one of the same Id
     THostHandle Host;
+    std::int64_t StartMs = 0;
   };
 
   // The server numbers its requests in turn, so a place per Id's low bits keeps the requests in

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stat_tracker.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -22,6 +23,26 @@ std::optional<double> PerSecond(std::uint64_t amount, std::int64_t ms) {
 }
 
 }  // namespace
+
+void TStatSums::Add(const TServerStat& received) {
+  // A negative count means nothing moved; sums stop at the top rather than wrap, whatever
+  // the server sends.
+  const auto clamp = [](std::int64_t value) { return std::max<std::int64_t>(value, 0); };
+  const TServerStat stat{clamp(received.CounterD1), clamp(received.CounterD2),
+                         clamp(received.CounterU1), clamp(received.CounterU2),
+                         clamp(received.CounterR),  clamp(received.CounterW)};
+  const TServerStat from = AnyCounterDown(FPrevious, stat) ? TServerStat{} : FPrevious;
+  const auto add = [](std::uint64_t& total, std::uint64_t rise) {
+    total = rise > UINT64_MAX - total ? UINT64_MAX : total + rise;
+  };
+  add(FTotals.D, Rise(from.CounterD1, stat.CounterD1));
+  add(FTotals.D, Rise(from.CounterD2, stat.CounterD2));
+  add(FTotals.U, Rise(from.CounterU1, stat.CounterU1));
+  add(FTotals.U, Rise(from.CounterU2, stat.CounterU2));
+  add(FTotals.R, Rise(from.CounterR, stat.CounterR));
+  add(FTotals.W, Rise(from.CounterW, stat.CounterW));
+  FPrevious = stat;
+}
 
 TStatRates StatRatesOf(const TStatDelta& delta) {
   return {PerSecond(delta.D, delta.Ms), PerSecond(delta.U, delta.Ms), PerSecond(delta.R, delta.Ms),

@@ -36,6 +36,29 @@ struct TStatStep {
   qint64 PreviousMs = 0;
 };
 
+// The four totals the user sees, summed over the server's restarts.
+struct TStatTotals {
+  std::uint64_t D = 0;
+  std::uint64_t U = 0;
+  std::uint64_t R = 0;
+  std::uint64_t W = 0;
+  friend bool operator==(const TStatTotals&, const TStatTotals&) = default;
+};
+
+// The server's totals made monotonic: a rise between two snapshots adds the rise; a snapshot with
+// a counter below the previous one (the server started again) adds its counts whole, since they
+// began at zero. The first snapshot counts whole too, so until a restart the sums are the server's
+// own totals. A lost link keeps the previous snapshot: what moved meanwhile still counts.
+class TStatSums {
+ public:
+  void Add(const TServerStat& stat);
+  const TStatTotals& Totals() const { return FTotals; }
+
+ private:
+  TServerStat FPrevious;  // zeros before the first snapshot
+  TStatTotals FTotals;
+};
+
 class TStatTracker {
  public:
   TStatStep Add(const TServerStat& stat, qint64 nowMs);

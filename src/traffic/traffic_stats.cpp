@@ -37,6 +37,7 @@ void TTrafficStats::AdvanceTo(qint64 nowMs) {
   const std::int64_t now = FloorDiv(FLastMs, 1000);
   if (now <= FSecond) return;
   CloseSecond(FSecond, FSecondCounts, FSecondStat, FSecondValid);
+  FTotals += FSecondCounts;
   // Nothing was called in the seconds between, so the link stayed as it is through them.
   for (std::int64_t s = std::max(FSecond + 1, now - kMaxCatchUpSeconds); s < now; ++s)
     CloseSecond(s, {}, {}, FLinkUp);
@@ -68,20 +69,23 @@ void TTrafficStats::HandleUrlData(const TUrlData& data, qint64 nowMs) {
   AdvanceTo(nowMs);
   if (!FLinkUp) return;
   if (!data.Finished) {
-    FOpen.Start(data.Id, FHosts.Resolve(data.Url));
+    FOpen.Start(data.Id, FHosts.Resolve(data.Url), FLastMs);
     return;
   }
   FSecondCounts.AddFinished(data);
   // The start's URL names the host; a finish whose start was not seen may carry its own.
-  if (const std::optional<THostHandle> host = FOpen.Finish(data.Id))
-    FHosts.AddFinished(*host, HostCountsOf(data));
-  else
+  if (const std::optional<TOpenStart> start = FOpen.Finish(data.Id)) {
+    FHosts.AddFinished(start->Host, HostCountsOf(data));
+    FDurations.Add(FLastMs - start->StartMs);
+  } else {
     FHosts.AddFinished(std::string_view(data.Url), HostCountsOf(data));
+  }
 }
 
 void TTrafficStats::HandleServerStat(const TServerStat& stat, qint64 nowMs) {
   AdvanceTo(nowMs);
   if (!FLinkUp) return;
+  FStatSums.Add(stat);
   const TStatStep step = FStat.Add(stat, nowMs);
   switch (step.Kind) {
     case TStatStepKind::Interval: FSecondStat += step.Delta; break;
@@ -161,6 +165,17 @@ std::vector<THistoryPoint> TTrafficStats::History(THistoryView view, qint64 nowM
     points.push_back(point);
   }
   return points;
+}
+
+TTrafficCounts TTrafficStats::Totals() const {
+  TTrafficCounts totals = FTotals;
+  totals += FSecondCounts;
+  return totals;
+}
+
+std::optional<int> TTrafficStats::InFlight() const {
+  if (!FLinkUp) return std::nullopt;
+  return FOpen.Count();
 }
 
 std::vector<THostRow> TTrafficStats::HostRows() const { return FHosts.Rows(); }

@@ -15,6 +15,7 @@
 #include "history_ring.h"
 #include "host_table.h"
 #include "open_requests.h"
+#include "request_durations.h"
 #include "server_link/wire/wire_records.h"
 #include "stat_tracker.h"
 #include "traffic_counts.h"
@@ -103,6 +104,16 @@ class TTrafficStats {
   std::vector<THostRow> HostRows() const;
   void ResetHosts();
 
+  // Since start, never reset: what a monitoring system reads as counters.
+  // Every finished request counted above.
+  TTrafficCounts Totals() const;
+  // The finished requests whose start was seen, by how long they took.
+  const TRequestDurations& Durations() const { return FDurations; }
+  // The server's STAT totals, summed over its restarts and lost links.
+  const TStatTotals& StatTotals() const { return FStatSums.Totals(); }
+  // Started and not finished; none while the link is down.
+  std::optional<int> InFlight() const;
+
  private:
   void CloseSecond(std::int64_t second, const TTrafficCounts& counts, const TStatDelta& stat,
                    bool valid);
@@ -121,6 +132,9 @@ class TTrafficStats {
   // One span more than the view shows: the newest one is still filling.
   THistoryRing FHour{kHourSpans + 1, kHourSpanSeconds};
   TStatTracker FStat;
+  TStatSums FStatSums;
+  TTrafficCounts FTotals;  // of the seconds before FSecond
+  TRequestDurations FDurations;
   TOpenRequests FOpen;
   THostTable FHosts;
 };

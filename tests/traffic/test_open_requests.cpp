@@ -9,19 +9,24 @@
 
 namespace {
 
-THostHandle HandleOf(std::int32_t id) { return {id, 7}; }
+// Each start carries a host and a start time of its own, told apart by slot.
+void Begin(TOpenRequests& open, std::int32_t id, std::int32_t slot) {
+  open.Start(id, THostHandle{slot, 7}, 1000 + std::int64_t{slot});
+}
 
 std::optional<std::int32_t> FinishedSlot(TOpenRequests& open, std::int32_t id) {
-  const std::optional<THostHandle> host = open.Finish(id);
-  if (!host) return std::nullopt;
-  return host->Slot;
+  const std::optional<TOpenStart> start = open.Finish(id);
+  if (!start) return std::nullopt;
+  // The time travels with the request, through the table of older ones too.
+  EXPECT_EQ(start->StartMs, 1000 + std::int64_t{start->Host.Slot}) << "Id " << id;
+  return start->Host.Slot;
 }
 
 // Past the cap the oldest sixteenth goes at once; whatever is kept is the newest.
 TEST(OpenRequests, ForgetsTheOldestAtItsCap) {
   constexpr std::int32_t kStarts = kMaxOpenRequests + 50000;
   TOpenRequests open;
-  for (std::int32_t id = 0; id < kStarts; ++id) open.Start(id, HandleOf(id));
+  for (std::int32_t id = 0; id < kStarts; ++id) Begin(open, id, id);
   const int kept = open.Count();
   EXPECT_LE(kept, kMaxOpenRequests);
   EXPECT_GE(kept, kMaxOpenRequests - kMaxOpenRequests / 16);
@@ -48,13 +53,13 @@ TEST(OpenRequests, LongRunnersAndIdsOutOfTurn) {
       ids.push_back(static_cast<std::int32_t>(next & 0x7FFFFFFF));
     std::vector<std::int32_t> longRunners;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      open.Start(ids[i], HandleOf(static_cast<std::int32_t>(i)));
+      Begin(open, ids[i], static_cast<std::int32_t>(i));
       if (i % 97 == 0) longRunners.push_back(static_cast<std::int32_t>(i));
       if (i >= 64 && (i - 64) % 97 != 0) {
         ASSERT_EQ(FinishedSlot(open, ids[i - 64]), static_cast<std::int32_t>(i - 64));
       }
     }
-    open.Start(ids[0], HandleOf(-1));  // restarted
+    Begin(open, ids[0], -1);  // restarted
     EXPECT_EQ(FinishedSlot(open, ids[0]), -1);
     EXPECT_EQ(FinishedSlot(open, ids[0]), std::nullopt);
     for (std::size_t k = 1; k < longRunners.size(); ++k)
@@ -69,24 +74,24 @@ TEST(OpenRequests, LongRunnersAndIdsOutOfTurn) {
 // out a long-running one.
 TEST(OpenRequests, RestartedIdsAndLongRunners) {
   TOpenRequests open(2);
-  open.Start(1, HandleOf(10));
-  open.Start(2, HandleOf(20));
-  open.Start(1, HandleOf(11));
-  open.Start(3, HandleOf(30));  // 2 is now the oldest
+  Begin(open, 1, 10);
+  Begin(open, 2, 20);
+  Begin(open, 1, 11);
+  Begin(open, 3, 30);  // 2 is now the oldest
   EXPECT_EQ(FinishedSlot(open, 2), std::nullopt);
   EXPECT_EQ(FinishedSlot(open, 1), 11);
   EXPECT_EQ(FinishedSlot(open, 3), 30);
   EXPECT_EQ(open.Count(), 0);
 
-  open.Start(-5, HandleOf(5));
+  Begin(open, -5, 5);
   for (std::int32_t i = 0; i < 300000; ++i) {
-    open.Start(i % 1000, HandleOf(i));
+    Begin(open, i % 1000, i);
     ASSERT_EQ(FinishedSlot(open, i % 1000), i);
   }
   EXPECT_EQ(open.Count(), 1);
   EXPECT_EQ(FinishedSlot(open, -5), 5);
 
-  open.Start(8, HandleOf(8));
+  Begin(open, 8, 8);
   open.Clear();
   EXPECT_EQ(open.Count(), 0);
   EXPECT_EQ(FinishedSlot(open, 8), std::nullopt);

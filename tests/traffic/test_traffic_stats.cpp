@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -310,6 +311,92 @@ TEST(TrafficStats, HostsCountFinishedRequests) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Host, "c.example");
   EXPECT_FALSE(rows[0].HitRatioBytes());
+}
+
+// The totals a monitoring system reads: every finished request over seconds and lost links, never
+// reset; durations from the start seen to the finish, bucketed at the bounds; in flight.
+TEST(TrafficStats, TotalsDurationsAndInFlightSinceStart) {
+  TTrafficStats stats;
+  EXPECT_EQ(stats.InFlight(), std::nullopt);  // the link starts down
+  stats.SetLinkUp(true, 0);
+  stats.HandleUrlData(StartEvent(1, "http://a.example/1"), 100);
+  stats.HandleUrlData(StartEvent(2, "http://a.example/2"), 100);
+  stats.HandleUrlData(StartEvent(3, "http://a.example/3"), 100);
+  EXPECT_EQ(stats.InFlight(), 3);
+  stats.HandleUrlData(FinishEvent(1, 200, 10, 0), 105);   // 5 ms: at the first bound
+  stats.HandleUrlData(FinishEvent(2, 200, 0, 20), 2600);  // 2.5 s: at a bound, next second
+  stats.HandleUrlData(FinishEvent(9, 404, 0, 0), 2700);   // no start seen: no duration
+  stats.HandleUrlData(FinishEvent(3, 200, 5, 5), 70000);  // past the last bound
+  stats.SetLinkUp(false, 70001);
+  stats.HandleUrlData(FinishEvent(4, 200, 1, 0), 70002);  // while down: not counted
+  EXPECT_EQ(stats.InFlight(), std::nullopt);
+  stats.SetLinkUp(true, 71000);
+  stats.HandleUrlData(StartEvent(5, "http://a.example/5"), 71000);
+  stats.HandleUrlData(FinishEvent(5, 200, 0, 1), 71006);  // 6 ms
+
+  const TTrafficCounts totals = stats.Totals();
+  EXPECT_EQ(totals.Requests, 5u);
+  EXPECT_EQ(totals.NetOnly, 1u);
+  EXPECT_EQ(totals.CacheOnly, 2u);
+  EXPECT_EQ(totals.Both, 1u);
+  EXPECT_EQ(totals.Errors, 1u);
+  EXPECT_EQ(totals.NetBytes, 15u);
+  EXPECT_EQ(totals.CacheBytes, 26u);
+  stats.AdvanceTo(900000);  // closing seconds moves nothing out of the totals
+  EXPECT_EQ(stats.Totals(), totals);
+
+  const TRequestDurations& d = stats.Durations();
+  EXPECT_EQ(d.Count, 4u);
+  EXPECT_EQ(d.SumMs, 5u + 2500u + 69900u + 6u);
+  std::array<std::uint64_t, kDurationBuckets> expected{};
+  expected[0] = 1;                     // <= 5 ms
+  expected[1] = 1;                     // <= 10 ms
+  expected[8] = 1;                     // <= 2.5 s
+  expected[kDurationBuckets - 1] = 1;  // > 60 s
+  EXPECT_EQ(d.Buckets, expected);
+  EXPECT_EQ(stats.InFlight(), 0);
+}
+
+// The server's totals made monotonic, snapshot by snapshot: D and U sum their two channels.
+TEST(TrafficStats, StatTotalsSumTheRisesOverRestartsAndLostLinks) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* Name;
+    std::vector<TServerStat> Snapshots;  // an empty snapshot: the link is lost and comes back
+    TStatTotals Expected;
+  } cases[] = {
+      {"FirstSnapshotCountsWhole", {StatEvent(10, 5, 2, 1, 7, 3)}, {15, 3, 7, 3}},
+      {"Rises", {StatEvent(10, 5, 2, 1, 7, 3), StatEvent(20, 5, 2, 4, 7, 9)}, {25, 6, 7, 9}},
+      {"RestartAddsTheNewCountsWhole",
+       {StatEvent(100, 0, 0, 0, 50, 0), StatEvent(4, 0, 0, 0, 60, 0), StatEvent(6, 0, 0, 0, 61, 0)},
+       {106, 0, 111, 0}},
+      {"LostLinkKeepsThePrevious",
+       {StatEvent(100, 0, 0, 0, 0, 0), TServerStat{}, StatEvent(130, 0, 0, 0, 0, 0)},
+       {130, 0, 0, 0}},
+      {"NegativeCountsAsZero",
+       {StatEvent(-5, 10, 0, 0, 0, -1), StatEvent(3, 10, 0, 0, 0, 0)},
+       {13, 0, 0, 0}},
+      {"StopsAtTheTop",
+       {StatEvent(kMax64, kMax64, 0, 0, 0, 0), StatEvent(1, 0, 0, 0, 0, 0),
+        StatEvent(kMax64, kMax64, 0, 0, 0, 0)},
+       {kTop, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrafficStats stats;
+    qint64 now = 0;
+    stats.SetLinkUp(true, now);
+    for (const TServerStat& snapshot : c.Snapshots) {
+      now += 1000;
+      if (snapshot == TServerStat{}) {
+        stats.SetLinkUp(false, now);
+        stats.SetLinkUp(true, now + 500);
+        continue;
+      }
+      stats.HandleServerStat(snapshot, now);
+    }
+    EXPECT_EQ(stats.StatTotals(), c.Expected);
+  }
 }
 
 }  // namespace
