@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -410,6 +411,33 @@ TEST(SimMonitor, FloodSendsExactlyItsCountWithTheWholeMixOfOutcomes) {
     EXPECT_GT(seen[kind], 0) << kind;
   }
   EXPECT_FALSE(sim.Client.NextEvent(300)) << "more than the flood with --rate 0";
+}
+
+// A fixed script: exactly N starts, then only the finishes of those, and a counts file that agrees
+// with what was sent.
+TEST(SimMonitor, RequestLimitStopsStartsAndTheCountsFileTellsWhatWasSent) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString countsFile = dir.filePath(QStringLiteral("counts"));
+  TSim sim({"--flood", "100000", "--rate", "0", "--requests", "300", "--counts-file", countsFile});
+  VV_ASSERT_SIM_UP(sim);
+  ASSERT_TRUE(sim.Client.Send(Command("START_MONITOR")));
+  int starts = 0, finishes = 0;
+  for (;;) {
+    auto event = sim.Client.NextEvent(500);
+    if (!event) break;
+    if (event->Name != "URL_DATA") continue;
+    const auto u = ParseUrlData(event->Payload);
+    ASSERT_TRUE(u);
+    ++(u->Finished ? finishes : starts);
+  }
+  EXPECT_EQ(starts, 300);
+  EXPECT_GT(finishes, 250);  // a few never finish
+  EXPECT_LE(finishes, 300);
+  QFile file(countsFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(),
+            "started 300\nfinished " + std::to_string(finishes) + "\n");
 }
 
 TEST(SimFaults, ChunksAndPaddingStillMakeWholeEvents) {

@@ -51,6 +51,9 @@ Serves one client at a time; a new connection replaces the old one.
   --no-read         never read from the client (its sends pile up in the kernel)
   --flood N         on START_MONITOR send N URL_DATA events as fast as the client takes
                     them, then go on at --rate
+  --requests N      start N requests in all and no more (those started still finish)
+  --counts-file PATH  keep "started N" and "finished N" lines in PATH, the requests started and
+                    finish reports sent so far; rewritten whole as they change
   --url-length N    make every URL N bytes long (padded at the end; up to 16000000)
   --version TEXT    first version text (default "1.0-sim"); second is "sim"
   --seed N          random seed (default 1)
@@ -113,6 +116,13 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
     } else if (arg == "--flood") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::int64_t>(*v, 0, INT64_MAX, o.flood)) return bad(v);
+    } else if (arg == "--requests") {
+      const std::string* v = value();
+      if (!v || !ParseInteger<std::int64_t>(*v, 1, INT64_MAX, o.requests)) return bad(v);
+    } else if (arg == "--counts-file") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.countsFile = *v;
     } else if (arg == "--url-length") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::size_t>(*v, 0, 16000000, o.urlLength)) return bad(v);

@@ -22,6 +22,8 @@ struct SimOptions {
   bool noRead = false;
   bool exitWithParent = false;
   std::int64_t flood = 0;
+  std::int64_t requests = 0;  // 0: no limit
+  std::string countsFile;
   std::size_t urlLength = 0;  // 0: URLs as generated
   std::string version = "1.0-sim";
   std::uint64_t seed = 1;

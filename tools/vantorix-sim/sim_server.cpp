@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cp1251.h"
@@ -39,6 +40,21 @@ SimServer::Clock::duration Seconds(double s) {
 SimServer::SimServer(const SimOptions& options, SimLog& log)
     : options_(options), log_(log), traffic_(options.seed) {
   traffic_.SetUrlLength(options.urlLength);
+  traffic_.SetStartLimit(options.requests);
+}
+
+void SimServer::WriteCounts() {
+  if (options_.countsFile.empty()) return;
+  const std::int64_t sum = traffic_.Started() + traffic_.Finished();
+  if (sum == countsWritten_) return;
+  // Written aside and renamed, so that a reader never sees half of it.
+  const std::string temp = options_.countsFile + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return;
+  std::fprintf(f, "started %lld\nfinished %lld\n", static_cast<long long>(traffic_.Started()),
+               static_cast<long long>(traffic_.Finished()));
+  if (std::fclose(f) == 0 && std::rename(temp.c_str(), options_.countsFile.c_str()) == 0)
+    countsWritten_ = sum;
 }
 
 SimServer::~SimServer() {
@@ -89,6 +105,7 @@ void SimServer::Run(int stopFd) {
       } while (clientFd_ >= 0 && floodLeft_ > 0 && Backlog() == 0 && !closeAfterFlush_);
       if (clientFd_ >= 0 && closeAfterFlush_ && Backlog() == 0) CloseClient();
     }
+    WriteCounts();
 
     pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, 0, 0}};
     nfds_t count = 2;
@@ -117,6 +134,7 @@ void SimServer::Run(int stopFd) {
     if (fds[1].revents & POLLIN) Accept(now);
   }
   CloseClient();
+  WriteCounts();
 }
 
 int SimServer::PollTimeoutMs(Clock::time_point now) const {
@@ -255,8 +273,12 @@ void SimServer::Produce(Clock::time_point now) {
   }
   if (!monitoring_) return;
   while (floodLeft_ > 0 && Backlog() < kFloodBacklog && !closeAfterFlush_) {
-    QueueEvent("URL_DATA", UrlDataPayload(traffic_.Next(now, settings_, true)));
-    if (--floodLeft_ == 0) nextReport_ = now;
+    const std::optional<UrlReport> report = traffic_.Next(now, settings_, true);
+    if (report) QueueEvent("URL_DATA", UrlDataPayload(*report));
+    if (--floodLeft_ == 0 || !report) {
+      floodLeft_ = 0;
+      nextReport_ = now;
+    }
   }
   if (floodLeft_ > 0 || options_.rate <= 0) return;
   const Clock::duration interval = Seconds(1.0 / options_.rate);
@@ -266,7 +288,8 @@ void SimServer::Produce(Clock::time_point now) {
       nextReport_ = now + interval;  // requests of a stalled client are skipped, not saved up
       return;
     }
-    QueueEvent("URL_DATA", UrlDataPayload(traffic_.Next(now, settings_, false)));
+    if (const std::optional<UrlReport> report = traffic_.Next(now, settings_, false))
+      QueueEvent("URL_DATA", UrlDataPayload(*report));
     nextReport_ += interval;
   }
   if (now > nextReport_ + std::chrono::seconds(1)) nextReport_ = now;

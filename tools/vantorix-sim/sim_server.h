@@ -41,6 +41,7 @@ class SimServer {
   void Flush(Clock::time_point now);
   int PollTimeoutMs(Clock::time_point now) const;
   std::size_t Backlog() const { return out_.size() - outPos_; }
+  void WriteCounts();
 
   const SimOptions& options_;
   SimLog& log_;
@@ -62,6 +63,7 @@ class SimServer {
   Clock::time_point nextReport_;
   Clock::time_point nextOk_;
   Clock::time_point nextChunk_;
+  std::int64_t countsWritten_ = -1;  // started + finished when the counts file was last written
 };
 
 }  // namespace sim

@@ -83,16 +83,20 @@ std::int64_t TrafficGenerator::Uniform(std::int64_t low, std::int64_t high) {
   return std::uniform_int_distribution<std::int64_t>(low, high)(rng_);
 }
 
-UrlReport TrafficGenerator::Next(Clock::time_point now, const ServerSettings& settings,
-                                 bool burst) {
+std::optional<UrlReport> TrafficGenerator::Next(Clock::time_point now,
+                                                const ServerSettings& settings, bool burst) {
+  const bool mayStart = startLimit_ == 0 || started_ < startLimit_;
   if (!inFlight_.empty()) {
     const auto first = inFlight_.begin();
-    if (burst ? inFlight_.size() >= kBurstWindow : first->first <= now) return Finish(first);
+    if (burst ? inFlight_.size() >= kBurstWindow || !mayStart : first->first <= now)
+      return Finish(first);
   }
+  if (!mayStart) return std::nullopt;
   return Start(now, settings);
 }
 
 UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& settings) {
+  ++started_;
   Pending p;
   UrlReport& f = p.finish;
   f.Id = nextId_;
@@ -231,6 +235,7 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
 UrlReport TrafficGenerator::Finish(std::multimap<Clock::time_point, Pending>::iterator it) {
   Pending p = std::move(it->second);
   inFlight_.erase(it);
+  ++finished_;
   const auto inet = static_cast<std::int64_t>(p.finish.InetBytes);
   if (p.kind == Kind::Tile) {
     counters_.D1 += inet;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -21,14 +22,21 @@ class TrafficGenerator {
   // Every URL from now on is padded to this length (0: as generated), for tests of huge URLs.
   void SetUrlLength(std::size_t length) { urlLength_ = length; }
 
+  // No more than this many requests are ever started (0: no limit); those started still finish.
+  void SetStartLimit(std::int64_t limit) { startLimit_ = limit; }
+
   // The next report: the finish of a request that is due, otherwise the start of a new one.
-  // In a burst, a request finishes once a few others have started, whatever its time.
-  UrlReport Next(Clock::time_point now, const ServerSettings& settings, bool burst);
+  // In a burst, a request finishes once a few others have started, whatever its time. Nothing
+  // when the start limit is reached and no finish is due.
+  std::optional<UrlReport> Next(Clock::time_point now, const ServerSettings& settings, bool burst);
 
   // Forgets the requests in flight; their finish reports are never sent.
   void Clear() { inFlight_.clear(); }
 
   const TrafficCounters& Counters() const { return counters_; }
+  // Requests started and finish reports made since the simulator started.
+  std::int64_t Started() const { return started_; }
+  std::int64_t Finished() const { return finished_; }
 
  private:
   enum class Kind : std::int32_t { Tile = 1, Web = 2 };
@@ -49,6 +57,9 @@ class TrafficGenerator {
   std::multimap<Clock::time_point, Pending> inFlight_;
   TrafficCounters counters_;
   std::size_t urlLength_ = 0;
+  std::int64_t startLimit_ = 0;
+  std::int64_t started_ = 0;
+  std::int64_t finished_ = 0;
 };
 
 }  // namespace sim
