@@ -2,6 +2,7 @@
 #pragma once
 // GET /metrics over HTTP, served by prometheus-cpp's exposer on threads of its own: a scrape
 // never waits for the window or the link, and they never wait for a scrape.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@ class Exposer;
 inline constexpr int kMetricsThreads = 4;              // requests served at once
 inline constexpr int kMetricsRequestTimeoutMs = 5000;  // a client that sends nothing is dropped
 inline constexpr int kMetricsMaxRequestBytes = 8192;   // request line and headers
+
+// Series that prometheus-cpp's exposer adds of its own to every scrape: exposer_scrapes_total,
+// exposer_transferred_bytes_total and the summary exposer_request_latencies (count, sum and three
+// quantiles). They count against kMaxSeries.
+inline constexpr std::size_t kEndpointOwnSeries = 7;
 
 class TMetricsEndpoint {
  public:
@@ -30,6 +36,7 @@ class TMetricsEndpoint {
  private:
   TMetricsEndpoint() = default;
 
+  std::string FAddress;
   std::shared_ptr<prometheus::Collectable> FMetrics;
   std::unique_ptr<prometheus::Exposer> FExposer;
   std::uint16_t FPort = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "exposition_text.h"
+#include "metrics/metrics_endpoint.h"
 #include "metrics/metrics_exposition.h"
 #include "traffic/traffic_stats.h"
 
@@ -170,11 +171,9 @@ TEST(MetricsExposition, BoundedWhateverTheTrafficAndAcceptedByPromtool) {
     f.Batch(events);
     f.Tick();
     const TExposition e = f.Read();
-    std::size_t series = 0;
-    for (const auto& sample : e.Samples)
-      series += sample.first.find("_bucket{") == std::string::npos;
-    series += e.Count("vantorix_request_duration_seconds_bucket{");
-    EXPECT_LE(series, kMaxSeries);
+    // Every sample line is a series: buckets, sums and counts included.
+    const std::size_t series = e.Samples.size();
+    EXPECT_LE(series + kEndpointOwnSeries, kMaxSeries);
     EXPECT_EQ(e.Count("vantorix_host_requests_total{"), std::size_t{kMaxHostSeries} + 1);
     EXPECT_EQ(e.Sum("vantorix_host_requests_total{"), id);
     EXPECT_EQ(e.Sum("vantorix_requests_total{"), id);
