@@ -30,6 +30,7 @@ namespace {
 QString Gui() { return QStringLiteral("gui"); }
 QString Window() { return QStringLiteral("window"); }
 QString UrlWin() { return QStringLiteral("urlwin"); }
+QString Metrics() { return QStringLiteral("metrics"); }
 
 constexpr int kMaxColumns = 15;
 
@@ -144,6 +145,8 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
   for (auto [key, flag] : MonitorSwitches(conf))
     *flag = ini.ReadBool(Gui(), QLatin1String(key), *flag);
   conf.DetailsWidth = ini.ReadInteger(Gui(), QStringLiteral("DetailsWidth"), defaults.DetailsWidth);
+  conf.MetricsListen = ini.ReadString(Metrics(), QStringLiteral("Listen"), defaults.MetricsListen);
+  conf.MetricsHosts = ini.ReadInteger(Metrics(), QStringLiteral("Hosts"), defaults.MetricsHosts);
   return conf;
 }
 
@@ -187,6 +190,14 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
       ini.WriteBool(Gui(), QLatin1String(switches[i].first), *switches[i].second);
   if (used("DetailsWidth", conf.DetailsWidth != defaults.DetailsWidth))
     ini.WriteInteger(Gui(), QStringLiteral("DetailsWidth"), conf.DetailsWidth);
+  // The same for [metrics]: a file without it gains no section.
+  const auto usedInMetrics = [&ini](const char* key, bool differs) {
+    return differs || ini.ReadValue(Metrics(), QLatin1String(key)).has_value();
+  };
+  if (usedInMetrics("Listen", conf.MetricsListen != defaults.MetricsListen))
+    ini.WriteString(Metrics(), QStringLiteral("Listen"), conf.MetricsListen);
+  if (usedInMetrics("Hosts", conf.MetricsHosts != defaults.MetricsHosts))
+    ini.WriteInteger(Metrics(), QStringLiteral("Hosts"), conf.MetricsHosts);
 
   const QByteArray bytes = ini.ToBytes();
   if (bytes == read.Data) return true;      // already on disk as it is

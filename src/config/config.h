@@ -30,6 +30,11 @@ struct TGUIConf {
   bool FromBoth = false;
   bool DetailsPane = false;
   std::int32_t DetailsWidth = 0;  // 0: the pane's own width
+  // [metrics]: where to serve the Prometheus metrics ("[ADDRESS:]PORT"; empty: nowhere), and how
+  // many of the busiest hosts get series of their own. Read as they stand; the program checks
+  // them when it uses them.
+  QString MetricsListen;
+  std::int32_t MetricsHosts = 25;
 };
 
 extern TGUIConf GUIConf;

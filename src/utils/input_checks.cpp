@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -35,6 +36,29 @@ bool IsValidIP(const QString& text) {
     if (!value || *value < 0 || *value > 255) return false;
   }
   return true;
+}
+
+std::optional<TListenAddress> ParseListenAddress(const QString& text) {
+  const QString trimmed = TrimText(text);
+  const qsizetype colon = trimmed.lastIndexOf(u':');
+  TListenAddress listen;
+  if (colon >= 0) {
+    const QString address = trimmed.left(colon);
+    if (!IsValidIP(address)) return std::nullopt;
+    QStringList parts;
+    for (const QString& part : TrimText(address).split(u'.', Qt::SkipEmptyParts))
+      parts << QString::number(*TextToInt(part));
+    listen.Address = parts.join(u'.');
+  }
+  const QString port = trimmed.mid(colon + 1);
+  // Digits only: a port is no place for signs, blanks or hexadecimal.
+  if (port.isEmpty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return std::nullopt;
+  const int value = port.toInt();
+  if (value > 65535) return std::nullopt;
+  listen.Port = static_cast<std::uint16_t>(value);
+  return listen;
 }
 
 bool IsValidPath(const QString& path) {

@@ -27,6 +27,16 @@ bool IsValidPath(const QString& path);
 // The text reaches the server unchanged: every character has a byte in the wire's code page.
 bool CanTravelOnWire(const QString& text);
 
+// Where a server of ours listens, as "[ADDRESS:]PORT" reads: a dotted IPv4 address as IsValidIP
+// takes it, written back plainly ("a.b.c.d"), 127.0.0.1 when none is given; a port from 0 to
+// 65535, 0 for any free one. None when the text is no such thing.
+struct TListenAddress {
+  QString Address = QStringLiteral("127.0.0.1");
+  std::uint16_t Port = 0;
+  friend bool operator==(const TListenAddress&, const TListenAddress&) = default;
+};
+std::optional<TListenAddress> ParseListenAddress(const QString& text);
+
 // Checks with the "Incorrect value" message naming the field; true when acceptable.
 bool CheckPort(const QString& field, const QString& text);
 bool CheckPath(const QString& field, const QString& text);

@@ -81,7 +81,16 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
       Translate("The interface language for this run only (not stored): %1.")
           .arg(offeredLanguages.join(QStringLiteral(", "))),
       Translate("CODE"));
-  parser.addOptions({server, settings, lang});
+  const QCommandLineOption metrics(
+      QStringLiteral("metrics"),
+      Translate("Serve Prometheus metrics at http://ADDRESS:PORT/metrics (the address is "
+                "127.0.0.1 unless given; port 0: any free one)."),
+      Translate("[ADDRESS:]PORT"));
+  const QCommandLineOption headless(
+      QStringLiteral("headless"),
+      Translate("Run without a window or display: watch the server, log the link's changes on "
+                "stderr and serve the metrics, until SIGTERM or SIGINT."));
+  parser.addOptions({server, settings, lang, metrics, headless});
 
   const auto fail = [&result](const QString& line) {
     result.Action = TCommandLine::TAction::Error;
@@ -128,6 +137,15 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
           Error(QStringLiteral("--settings"), Translate("\"%1\" is no settings file").arg(file)));
     result.SettingsFile = info.absoluteFilePath();
   }
+  if (parser.isSet(metrics)) {
+    result.Metrics = ParseListenAddress(parser.value(metrics));
+    if (!result.Metrics)
+      return fail(Error(QStringLiteral("--metrics"),
+                        Translate("\"%1\" is no [ADDRESS:]PORT with an IPv4 address and a port "
+                                  "from 0 to 65535")
+                            .arg(parser.value(metrics))));
+  }
+  result.Headless = parser.isSet(headless);
   if (parser.isSet(lang)) {
     const QString code = parser.value(lang).toLower();
     if (!offeredLanguages.contains(code))

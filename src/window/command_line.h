@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "utils/utils.h"
+
 struct TCommandLine {
   enum class TAction { Run, Help, Version, Error };
   TAction Action = TAction::Run;
@@ -19,6 +21,9 @@ struct TCommandLine {
   std::optional<std::uint16_t> ServerPort;
   QString SettingsFile;  // empty: where the settings usually are
   QString Lang;          // empty: the stored language
+  // Serve the metrics here; none: where the settings say, if anywhere.
+  std::optional<TListenAddress> Metrics;
+  bool Headless = false;  // no window: the link, the statistics and the metrics only
 };
 
 // args as main() has them, the program's name first. Qt's own options (-platform, -style, …)

@@ -305,6 +305,31 @@ TEST_F(Config, MonitorKeysAppearOnceUsedAndComeBack) {
   EXPECT_FALSE(LoadGUIConfFrom(GUIConfFilePath()).ShowError);
 }
 
+// [metrics] is read from a file the user wrote, saved back with what else the section holds, and
+// never added to a file that lacks it.
+TEST_F(Config, MetricsSectionIsReadAndKeptWithItsUnknownKeys) {
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_TRUE(conf.MetricsListen.isEmpty());
+  EXPECT_EQ(conf.MetricsHosts, 25);
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).toLower().contains("metrics"));
+
+  const QByteArray text =
+      "[gui]\nServerAddr=10.0.0.1\n[METRICS]\nlisten = 0.0.0.0:9187 \nScrapeNote=ours\n"
+      "hosts=40\n[other]\nx=1\n";
+  conf = LoadText(text);
+  EXPECT_EQ(conf.MetricsListen, "0.0.0.0:9187");
+  EXPECT_EQ(conf.MetricsHosts, 40);
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  const QByteArray saved = ReadFile(GUIConfFilePath());
+  for (const char* kept : {"ScrapeNote=ours", "[other]", "x=1"})
+    EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.toStdString();
+  const TGUIConf back = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_EQ(back.MetricsListen, conf.MetricsListen);
+  EXPECT_EQ(back.MetricsHosts, 40);
+}
+
 TEST_F(Config, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
   SaveGUIConf();
   struct stat before {};

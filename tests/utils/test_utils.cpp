@@ -301,6 +301,29 @@ TEST_F(Check, PathThatTheWireCannotCarry) {
     EXPECT_EQ(CanTravelOnWire(c.Text), c.Accepted) << c.Text.toStdString();
 }
 
+TEST(ParseListenAddress, AddressDefaultsToLoopbackAndIsWrittenPlainly) {
+  const struct {
+    const char* Text;
+    std::optional<TListenAddress> Expected;
+  } cases[] = {
+      {"9187", TListenAddress{"127.0.0.1", 9187}},
+      {" 0 ", TListenAddress{"127.0.0.1", 0}},
+      {"0.0.0.0:9187", TListenAddress{"0.0.0.0", 9187}},
+      {"10.000.0.$a:65535", TListenAddress{"10.0.0.10", 65535}},
+      {"65536", std::nullopt},
+      {"", std::nullopt},
+      {"10.0.0.1:", std::nullopt},
+      {"localhost:9187", std::nullopt},
+      {"10.0.0.256:9187", std::nullopt},
+      {"[::1]:9187", std::nullopt},
+      {"+9187", std::nullopt},
+      {"$2000", std::nullopt},
+      {"99999999999", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseListenAddress(QString::fromUtf8(c.Text)), c.Expected) << c.Text;
+}
+
 TEST(IsValidPath, DoesNotTrim) {
   // CheckPath trims; the silent test takes the text as it is.
   EXPECT_TRUE(IsValidPath("/tmp/" + QString(NAME_MAX, u'x')));

@@ -27,6 +27,13 @@ TEST(CommandLine, OptionsForThisRun) {
   EXPECT_EQ(all.ServerPort, 4000);
   EXPECT_EQ(all.SettingsFile, "/tmp/x/v.ini");
   EXPECT_EQ(all.Lang, "ru");
+  EXPECT_FALSE(all.Metrics);
+  EXPECT_FALSE(all.Headless);
+
+  const TCommandLine headless = Parse({"--headless", "--metrics", "9187"});
+  EXPECT_TRUE(headless.Headless);
+  EXPECT_EQ(headless.Metrics, (TListenAddress{"127.0.0.1", 9187}));
+  EXPECT_EQ(Parse({"--metrics=0.0.0.0:9100"}).Metrics, (TListenAddress{"0.0.0.0", 9100}));
 
   const TCommandLine address = Parse({"--server=127.0.0.1"});
   EXPECT_EQ(address.ServerAddr, QStringLiteral("127.0.0.1"));
@@ -44,7 +51,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(version.ExitCode, 0);
   const TCommandLine help = Parse({"--help"});
   EXPECT_EQ(help.Action, TCommandLine::TAction::Help);
-  for (const char* option : {"--server", "--settings", "--lang", "--version", "--help", "pt_br"})
+  for (const char* option : {"--server", "--settings", "--lang", "--metrics", "--headless",
+                             "--version", "--help", "pt_br"})
     EXPECT_TRUE(help.Output.contains(QLatin1String(option))) << option;
 }
 
@@ -61,6 +69,10 @@ TEST(CommandLine, WrongValuesNameTheirOption) {
       {{"--lang", "de"}, "--lang"},
       {{"--settings", "/tmp"}, "--settings"},  // a folder
       {{"--settings"}, "settings"},            // no value
+      {{"--metrics", "localhost:9187"}, "--metrics"},
+      {{"--metrics", "70000"}, "--metrics"},
+      {{"--metrics"}, "metrics"},
+      {{"--headless=yes"}, "headless"},
       {{"--frobnicate"}, "frobnicate"},
       {{"stray"}, "stray"},
   };
