@@ -113,6 +113,16 @@ int main(int argc, char* argv[]) {
     TRunOptions run;
     run.ServerAddr = commandLine.ServerAddr;
     run.ServerPort = commandLine.ServerPort;
+    run.MetricsHosts = GUIConf.MetricsHosts;
+    run.Metrics = commandLine.Metrics;
+    if (!run.Metrics && !TrimText(GUIConf.MetricsListen).isEmpty()) {
+      run.Metrics = ParseListenAddress(GUIConf.MetricsListen);
+      if (!run.Metrics)
+        ShowMessageBox(Translate("[metrics] Listen=%1 in %2 is no [ADDRESS:]PORT; the metrics are "
+                                 "not served.")
+                           .arg(GUIConf.MetricsListen, GUIConfFilePath()),
+                       Translate("Metrics"));
+    }
     auto window = std::make_unique<TForm1>(run);
     QObject::connect(&instance, &TSingleInstance::activated, window.get(), &TForm1::BringToFront);
     window->show();

@@ -21,6 +21,7 @@
 #include "language_ui/translate_component.h"
 #include "live/live_feed.h"
 #include "localization/gnugettext.h"
+#include "metrics/metrics_feed.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_list_model.h"
 #include "options/options_page.h"
@@ -57,6 +58,20 @@ TForm1::TForm1(const TRunOptions& run, QWidget* parent)
   BuildForm();
   TranslateComponent(this);
   FormCreate();
+  StartMetrics(run);
+}
+
+void TForm1::StartMetrics(const TRunOptions& run) {
+  if (!run.Metrics) return;
+  std::string error;
+  FMetrics = TMetricsFeed::Start(*FLiveFeed, run.Metrics->Address.toStdString(),
+                                 run.Metrics->Port, run.MetricsHosts, {}, &error);
+  if (!FMetrics)
+    ShowMessageBox(Translate("The metrics cannot be served at %1:%2: %3")
+                       .arg(run.Metrics->Address)
+                       .arg(run.Metrics->Port)
+                       .arg(QString::fromStdString(error)),
+                   Translate("Metrics"));
 }
 
 void TForm1::BuildForm() {

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 
+#include "utils/utils.h"
 #include "window_rules.h"
 
 class QLabel;
 class QTabWidget;
 class QTimer;
+class TMetricsFeed;
 class TMonitorPage;
 class TOptionsPage;
 class TSocThread;
@@ -26,6 +28,9 @@ struct TUrlData;
 struct TRunOptions {
   std::optional<QString> ServerAddr;
   std::optional<std::uint16_t> ServerPort;
+  // Serve the metrics here while the window is open.
+  std::optional<TListenAddress> Metrics;
+  int MetricsHosts = 25;
 };
 
 class TForm1 : public QMainWindow {
@@ -73,6 +78,9 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TSocThreadCommands> FLinkCommands;
   // Every hand-off of the link and every tick, to the list and the statistics.
   std::unique_ptr<TLiveFeed> FLiveFeed;
+  void StartMetrics(const TRunOptions& run);
+  // While --metrics or the settings ask for it; fed by the live feed.
+  std::unique_ptr<TMetricsFeed> FMetrics;
   bool FShown = false;
   QString FServerAddr;  // where the link goes: the settings' server unless the command line says
   std::uint16_t FServerPort = 0;
