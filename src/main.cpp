@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "config/config.h"
 #include "framework/synchronizer.h"
@@ -13,6 +14,7 @@
 #include "language_ui/qt_translations.h"
 #include "localization/global_language_manager.h"
 #include "localization/gnugettext.h"
+#include "metrics/headless_runner.h"
 #include "server_link/soc_thread.h"
 #include "utils/utils.h"
 #include "window/command_line.h"
@@ -78,13 +80,42 @@ int main(int argc, char* argv[]) {
     SetGUIConfFilePath(commandLine.SettingsFile, false);
   } else {
     const TSettingsLocation location = ChooseSettingsLocation(ExecutableDirectory());
-    SetGUIConfFilePath(location.Path, location.CreateAtLoad);
+    // Without a window the settings are only read: nothing is made for them.
+    SetGUIConfFilePath(location.Path, location.CreateAtLoad && !commandLine.Headless);
   }
   LoadGUIConf();  // a file it cannot read is reported below, once the language is in use
   ResetServerStat();
   SetLanguageForThisRun(commandLine.Lang);
   ApplyStoredLanguage();
   ReportGUIConfLoadProblem();
+
+  // Where the metrics are served: the command line, else the settings.
+  std::optional<TListenAddress> metrics = commandLine.Metrics;
+  const bool metricsSettingBad = !metrics && !TrimText(GUIConf.MetricsListen).isEmpty() &&
+                                 !(metrics = ParseListenAddress(GUIConf.MetricsListen));
+  const QString metricsSettingError = Translate("[metrics] Listen=%1 in %2 is no [ADDRESS:]PORT")
+                                          .arg(GUIConf.MetricsListen, GUIConfFilePath());
+
+  if (commandLine.Headless) {
+    int rc = 2;
+    if (metricsSettingBad) {
+      std::fprintf(stderr, "vantoview: %s\n", metricsSettingError.toLocal8Bit().constData());
+    } else {
+      QCoreApplication app(argc, argv);
+      QCoreApplication::setApplicationName(QStringLiteral("vantoview"));
+      QCoreApplication::setApplicationVersion(QStringLiteral(VV_VERSION));
+      THeadlessOptions options;
+      options.ServerAddr = commandLine.ServerAddr.value_or(GUIConf.ServerAddr);
+      options.ServerPort = commandLine.ServerPort.value_or(GUIConf.GUIPort);
+      options.Metrics = metrics;
+      options.MetricsHosts = GUIConf.MetricsHosts;
+      rc = RunHeadless(options);
+    }
+    // The settings are the window's: a run without one leaves them as they are.
+    ReleaseGlobalLanguageManager();
+    ReleaseSynchronizerFactory();
+    return rc;
+  }
 
   int rc = 0;
   {
@@ -114,15 +145,11 @@ int main(int argc, char* argv[]) {
     run.ServerAddr = commandLine.ServerAddr;
     run.ServerPort = commandLine.ServerPort;
     run.MetricsHosts = GUIConf.MetricsHosts;
-    run.Metrics = commandLine.Metrics;
-    if (!run.Metrics && !TrimText(GUIConf.MetricsListen).isEmpty()) {
-      run.Metrics = ParseListenAddress(GUIConf.MetricsListen);
-      if (!run.Metrics)
-        ShowMessageBox(Translate("[metrics] Listen=%1 in %2 is no [ADDRESS:]PORT; the metrics are "
-                                 "not served.")
-                           .arg(GUIConf.MetricsListen, GUIConfFilePath()),
-                       Translate("Metrics"));
-    }
+    run.Metrics = metrics;
+    if (metricsSettingBad)
+      ShowMessageBox(
+          metricsSettingError + QStringLiteral("; ") + Translate("the metrics are not served."),
+          Translate("Metrics"));
     auto window = std::make_unique<TForm1>(run);
     QObject::connect(&instance, &TSingleInstance::activated, window.get(), &TForm1::BringToFront);
     window->show();

@@ -3,7 +3,11 @@
 // file, and an installed copy keeping its catalogs and settings where installed programs do.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +18,34 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdint>
 
 #include "qt_print.h"
 #include "wait_until.h"
 #include "window/single_instance.h"
 
 namespace {
+
+// A loopback port held for as long as the object lives.
+class TPortHolder {
+ public:
+  TPortHolder() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::listen(FFd, 1) == 0 && ::getsockname(FFd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      FPort = ntohs(addr.sin_port);
+  }
+  ~TPortHolder() { ::close(FFd); }
+  std::uint16_t Port() const { return FPort; }
+
+ private:
+  int FFd = -1;
+  std::uint16_t FPort = 0;
+};
 
 QString Program() { return QStringLiteral(VV_APP); }
 
@@ -85,6 +111,54 @@ bool Listening(const QString& settingsFile) {
   QLocalSocket socket;
   socket.connectToServer(TSingleInstance::ServerName(settingsFile));
   return socket.waitForConnected(200);
+}
+
+// Without a display: a bad [metrics] setting or a port that is taken ends the run at once with a
+// line that says why; a good run ends cleanly on SIGINT; the settings are never written or made.
+TEST(ProgramHeadless, EndsWithAReasonOrOnASignalAndLeavesTheSettingsAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcessEnvironment env = WithoutDisplay();
+  env.insert("LANG", "C.UTF-8");
+  const QString settings = dir.filePath("v.ini");
+  const QByteArray badText = "[gui]\nGUIPort=1\n[metrics]\nListen=localhost:x\n";
+  {
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(badText);
+  }
+  const TRun bad = RunToEnd(Program(), {"--headless", "--settings", settings, "--lang", "en"}, env);
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_TRUE(bad.Err.contains("[metrics] Listen=localhost:x")) << bad.Err.toStdString();
+
+  // A port that is taken: this test's own listener holds it.
+  TPortHolder holder;
+  ASSERT_NE(holder.Port(), 0);
+  const TRun taken = RunToEnd(Program(),
+                              {"--headless", "--settings", settings, "--lang", "en", "--metrics",
+                               QString::number(holder.Port())},
+                              env);
+  EXPECT_EQ(taken.ExitCode, 1);
+  EXPECT_TRUE(taken.Err.contains("metrics cannot be served")) << taken.Err.toStdString();
+
+  const QString missing = dir.filePath("none/v.ini");
+  QProcess run;
+  run.setProcessEnvironment(env);
+  run.start(Program(), {"--headless", "--settings", missing, "--lang", "en", "--metrics", "0"});
+  ASSERT_TRUE(run.waitForStarted());
+  QByteArray err;
+  ASSERT_TRUE(WaitUntil([&] {
+    err += run.readAllStandardError();
+    return err.contains("metrics at http://127.0.0.1:");
+  }));
+  ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+  ASSERT_TRUE(run.waitForFinished(10000));
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(missing));
+  QFile file(settings);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), badText);
 }
 
 TEST(ProgramInstances, ASecondLaunchForTheSameSettingsHandsOverAndEnds) {

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program without a window: the same link, poll tick and traffic statistics as the window,
+// the metrics endpoint, and a line on stderr for each change of the link.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "link_state_log.h"
+#include "utils/utils.h"
+
+class QTimer;
+class TMetricsFeed;
+class TSocThread;
+class TTrafficStats;
+struct TServerConfig;
+struct TUrlData;
+
+struct THeadlessOptions {
+  QString ServerAddr = QStringLiteral("127.0.0.1");
+  std::uint16_t ServerPort = 1025;
+  std::optional<TListenAddress> Metrics;
+  int MetricsHosts = 25;
+};
+
+class THeadlessRunner : public QObject {
+ public:
+  // log takes each line; by default it goes to stderr.
+  explicit THeadlessRunner(const THeadlessOptions& options,
+                           std::function<void(const QString&)> log = {});
+  ~THeadlessRunner() override;  // the link and the endpoint stop
+
+  // Serves the metrics (when asked for) and starts the link and the tick. False, and *error says
+  // why, when the metrics cannot be served.
+  bool Start(QString* error);
+
+  void PollTick();
+  std::uint16_t MetricsPort() const;  // 0 without metrics
+
+ private:
+  void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
+  void HandleOptions(const TServerConfig* config);
+  void FeedTrafficTick();
+
+  THeadlessOptions FOptions;
+  std::function<void(const QString&)> FLog;
+  TSocThread* FLink = nullptr;
+  std::unique_ptr<TTrafficStats> FTrafficStats;
+  QElapsedTimer FClock;
+  std::uint64_t FStatsSeen = 0;
+  std::unique_ptr<TMetricsFeed> FMetrics;
+  TLinkStateLog FLinkLog;
+  QTimer* FPollTimer = nullptr;
+};
+
+// Runs until SIGTERM, SIGINT or SIGHUP, in the application object that exists. Returns the exit
+// code: 0, or 1 when the metrics cannot be served.
+int RunHeadless(const THeadlessOptions& options);
