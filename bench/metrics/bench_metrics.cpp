@@ -11,6 +11,8 @@
 // Usage: bench_metrics [--events N] [--repeat N] [--seconds N] [--sim PATH]
 #include <prometheus/registry.h>
 
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -112,8 +114,9 @@ void BenchRender() {
     const std::string text = metrics.Render();
     render.push_back(t.nsecsElapsed() * 1e-6);
     bytes = text.size();
-    series = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) -
-             2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '#'));
+    series = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+      series += text[at] != '#';
     t.restart();
     const std::string response = endpoint ? Exchange(endpoint->Port(), Get("/metrics")) : "";
     scrape.push_back(t.nsecsElapsed() * 1e-6);
@@ -140,8 +143,18 @@ const char* NameOf(TMetricsMode mode) {
   return "";
 }
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 struct TFloodFigures {
   double EventsPerSecond = 0;
+  // The main thread's CPU time per event in the batch handler, and the metrics' part of it: CPU
+  // time, as the other work on a small machine preempts the main thread.
+  double HandlerUsPerEvent = 0;
+  double MetricsUsPerEvent = 0;
   int Scrapes = 0;
   bool Complete = false;
 };
@@ -183,14 +196,21 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
   }
 
   long long applied = 0;
+  double handlerSeconds = 0, metricsSeconds = 0;
   QElapsedTimer clock;
   double firstAt = 0, lastAt = 0;
   QEventLoop loop;
   link.OnUrlDataBatch = [&](TSocThread*, const TUrlData* data, std::size_t count) {
     if (applied == 0) clock.start();
+    const double before = ThreadCpuSeconds();
     const qint64 now = trafficClock.elapsed();
     for (std::size_t i = 0; i < count; ++i) stats.HandleUrlData(data[i], now);
-    if (metrics) metrics->HandleUrlDataBatch(data, count);
+    if (metrics) {
+      const double beforeMetrics = ThreadCpuSeconds();
+      metrics->HandleUrlDataBatch(data, count);
+      metricsSeconds += ThreadCpuSeconds() - beforeMetrics;
+    }
+    handlerSeconds += ThreadCpuSeconds() - before;
     applied += static_cast<long long>(count);
     if (applied >= events) {
       lastAt = clock.nsecsElapsed() * 1e-9;
@@ -216,6 +236,10 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
   link.start();
   loop.exec();
   f.EventsPerSecond = lastAt - firstAt > 0 ? static_cast<double>(applied) / (lastAt - firstAt) : 0;
+  if (applied > 0) {
+    f.HandlerUsPerEvent = handlerSeconds * 1e6 / static_cast<double>(applied);
+    f.MetricsUsPerEvent = metricsSeconds * 1e6 / static_cast<double>(applied);
+  }
   link.Stop();
   scraping = false;
   if (scraper.joinable()) scraper.join();
@@ -227,7 +251,7 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
 
 void BenchFlood(const QString& simPath, long long events, int repeat) {
   const TMetricsMode modes[] = {TMetricsMode::Off, TMetricsMode::Fed, TMetricsMode::Scraped};
-  std::vector<double> rates[3];
+  std::vector<double> rates[3], handler[3], metricsPart[3];
   int scrapes = 0;
   bool ok = true;
   for (int run = 0; run < repeat; ++run) {
@@ -235,16 +259,21 @@ void BenchFlood(const QString& simPath, long long events, int repeat) {
       const TFloodFigures f = Flood(simPath, events, modes[m]);
       ok = ok && f.Complete;
       rates[m].push_back(f.EventsPerSecond);
+      handler[m].push_back(f.HandlerUsPerEvent);
+      metricsPart[m].push_back(f.MetricsUsPerEvent);
       scrapes += f.Scrapes;
     }
   }
   std::printf("## A flood of %lld events, medians of %d runs taken in turn\n\n", events, repeat);
-  std::printf("| metrics | events/s end to end | against no metrics |\n|---|---|---|\n");
+  std::printf(
+      "| metrics | events/s end to end | against no metrics | CPU us/event in handler | of it "
+      "metrics |\n|---|---|---|---|---|\n");
   const double base = Median(rates[0]);
   for (int m = 0; m < 3; ++m) {
     const double rate = Median(rates[m]);
-    std::printf("| %s | %.0f | %+.1f%% |\n", NameOf(modes[m]), rate,
-                base > 0 ? 100.0 * (rate - base) / base : 0.0);
+    std::printf("| %s | %.0f | %+.1f%% | %.3f | %.3f |\n", NameOf(modes[m]), rate,
+                base > 0 ? 100.0 * (rate - base) / base : 0.0, Median(handler[m]),
+                Median(metricsPart[m]));
   }
   std::printf("\nScrapes served during the scraped runs: %d%s\n\n", scrapes,
               ok ? "" : " (SOME RUNS INCOMPLETE)");
