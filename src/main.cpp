@@ -109,6 +109,7 @@ int main(int argc, char* argv[]) {
       options.ServerPort = commandLine.ServerPort.value_or(GUIConf.GUIPort);
       options.Metrics = metrics;
       options.MetricsHosts = GUIConf.MetricsHosts;
+      options.ReqBufLen = GUIConf.ReqBufLen;
       rc = RunHeadless(options);
     }
     // The settings are the window's: a run without one leaves them as they are.

@@ -102,7 +102,7 @@ void BenchRender() {
   metrics.HandleUrlDataBatch(events.data(), events.size(), stats);
   TServerConfig config;
   metrics.HandleServerConfig(&config);
-  metrics.HandleTick({true, true, "1.0", 1}, stats);
+  metrics.HandleTick({true, true, "1.0", 0}, stats);
 
   std::string error;
   const auto endpoint = TMetricsEndpoint::Start("127.0.0.1", 0, metrics.Registry(), &error);

@@ -16,6 +16,14 @@ TLiveFeed::TLiveFeed(std::function<qint64()> clockMs) : FClock(std::move(clockMs
 
 void TLiveFeed::AddBatchHandler(TBatchHandler handler) { FHandlers.push_back(std::move(handler)); }
 
+void TLiveFeed::AddStatsReader(TBatchHandler handler) {
+  FStatsReaders.push_back(std::move(handler));
+}
+
+void TLiveFeed::AddTickHandler(TTickHandler handler) {
+  FTickHandlers.push_back(std::move(handler));
+}
+
 void TLiveFeed::AddLinkListener(TLinkListener listener) {
   FLinkListeners.push_back(std::move(listener));
 }
@@ -25,6 +33,7 @@ void TLiveFeed::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
   const qint64 now = FClock();
   for (const TBatchHandler& handler : FHandlers) handler(events, count, now);
   for (std::size_t i = 0; i < count; ++i) FTraffic.HandleUrlData(events[i], now);
+  for (const TBatchHandler& reader : FStatsReaders) reader(events, count, now);
 }
 
 void TLiveFeed::HandleTick(bool connected, std::uint64_t statSeq, const TServerStat& stat) {
@@ -48,6 +57,7 @@ void TLiveFeed::HandleTick(bool connected, std::uint64_t statSeq, const TServerS
   if (connected && statSeq != FStatSeen) FTraffic.HandleServerStat(stat, now);
   FStatSeen = statSeq;
   FTraffic.AdvanceTo(now);
+  for (const TTickHandler& handler : FTickHandlers) handler(now);
 }
 
 void TLiveFeed::HandleVersion(const QString& version) { FVersion = version; }

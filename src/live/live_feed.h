@@ -38,6 +38,7 @@ class TLiveFeed {
   using TBatchHandler =
       std::function<void(const TUrlData* events, std::size_t count, qint64 nowMs)>;
   using TLinkListener = std::function<void(const TLinkChange& change)>;
+  using TTickHandler = std::function<void(qint64 nowMs)>;
 
   // clockMs: a steady clock in milliseconds; by default the feed's own, from its creation.
   explicit TLiveFeed(std::function<qint64()> clockMs = {});
@@ -50,6 +51,10 @@ class TLiveFeed {
   // Handlers get every batch in the order they were added; the statistics come after them,
   // when the list has brought the events, decoded on the link's core, into this one's cache.
   void AddBatchHandler(TBatchHandler handler);
+  // Readers of the statistics (such as the metrics) get each batch after the statistics took it,
+  // and are called after each tick's statistics.
+  void AddStatsReader(TBatchHandler handler);
+  void AddTickHandler(TTickHandler handler);
   void AddLinkListener(TLinkListener listener);
 
   void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
@@ -69,6 +74,8 @@ class TLiveFeed {
   std::function<qint64()> FClock;
   TTrafficStats FTraffic;
   std::vector<TBatchHandler> FHandlers;
+  std::vector<TBatchHandler> FStatsReaders;
+  std::vector<TTickHandler> FTickHandlers;
   std::vector<TLinkListener> FLinkListeners;
   TLinkTimeline FLink;
   std::uint64_t FStatSeen = 0;

@@ -2,14 +2,16 @@
 #include "headless_runner.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <cstdio>
 
+#include "live/live_feed.h"
 #include "localization/gnugettext.h"
 #include "metrics_feed.h"
+#include "monitor/url_rows.h"
 #include "server_link/soc_thread.h"
-#include "traffic/traffic_stats.h"
 #include "window/termination_signals.h"
 #include "window/window_rules.h"
 
@@ -26,15 +28,31 @@ THeadlessRunner::THeadlessRunner(const THeadlessOptions& options,
                                  std::function<void(const QString&)> log)
     : FOptions(options),
       FLog(log ? std::move(log) : &WriteToStderr),
-      FTrafficStats(std::make_unique<TTrafficStats>()),
+      FLiveFeed(std::make_unique<TLiveFeed>()),
+      FRows(std::make_unique<TUrlRows>()),
       FLinkLog(options.ServerAddr + QLatin1Char(':') + QString::number(options.ServerPort)) {
-  FClock.start();
+  // The rows follow the same rules as the window's list, with no view to tell.
+  FLiveFeed->AddBatchHandler([this](const TUrlData* events, std::size_t count, qint64) {
+    const QDateTime now = QDateTime::currentDateTime();
+    TUrlSelection selection;
+    for (std::size_t i = 0; i < count; ++i)
+      FRows->Apply(events[i], now, FOptions.ReqBufLen, selection);
+  });
+  FLiveFeed->AddLinkListener([this](const TLinkChange& change) {
+    if (const std::optional<QString> line = FLinkLog.HandleLinkChange(change)) FLog(*line);
+  });
+
   FLink = new TSocThread(this, options.ServerAddr.toStdString(), options.ServerPort);
   FLink->OnUrlDataBatch = [this](TSocThread*, const TUrlData* events, std::size_t count) {
-    HandleUrlDataBatch(events, count);
+    FLiveFeed->HandleUrlDataBatch(events, count);
   };
-  FLink->OnOptions = [this](TSocThread*, const TServerConfig* config) { HandleOptions(config); };
-  FLink->OnVersion = [this](TSocThread*) { FLink->VersionReceived = true; };
+  FLink->OnOptions = [this](TSocThread*, const TServerConfig* config) {
+    if (config != nullptr) FLiveFeed->HandleOptions(*config);
+  };
+  FLink->OnVersion = [this](TSocThread*) {
+    FLink->VersionReceived = true;
+    FLiveFeed->HandleVersion(QString::fromStdString(ServerVersion));
+  };
   FPollTimer = new QTimer(this);
   FPollTimer->setInterval(1000);
   FPollTimer->setSingleShot(true);  // restarted at the end of every tick, as the window's
@@ -45,14 +63,14 @@ THeadlessRunner::~THeadlessRunner() {
   FPollTimer->stop();
   // The link may be waiting for this thread in a hand-off; Stop() releases it, then joins.
   FLink->Stop();
-  FMetrics.reset();  // it reads the link
   delete FLink;
+  FMetrics.reset();
 }
 
 bool THeadlessRunner::Start(QString* error) {
   if (FOptions.Metrics) {
     std::string why;
-    FMetrics = TMetricsFeed::Start(*FLink, *FTrafficStats, FOptions.Metrics->Address.toStdString(),
+    FMetrics = TMetricsFeed::Start(*FLiveFeed, FOptions.Metrics->Address.toStdString(),
                                    FOptions.Metrics->Port, FOptions.MetricsHosts, {}, &why);
     if (!FMetrics) {
       if (error != nullptr)
@@ -73,6 +91,7 @@ bool THeadlessRunner::Start(QString* error) {
 
 std::uint16_t THeadlessRunner::MetricsPort() const { return FMetrics ? FMetrics->Port() : 0; }
 
+// The window's tick without the window: what to ask the server, then the live feed.
 void THeadlessRunner::PollTick() {
   FPollTimer->stop();
   TLinkSnapshot link;
@@ -86,40 +105,16 @@ void THeadlessRunner::PollTick() {
   if (plan.StartMonitor) FLink->StartMonitor();
   if (plan.RequestOptions) FLink->RequestOptions();
   if (plan.ClearVersion) FLink->VersionReceived = false;
-  FeedTrafficTick();
-  if (FMetrics) FMetrics->HandleTick();
-  if (const std::optional<QString> line =
-          FLinkLog.Update(FLink->IsConnected(), FLink->VersionReceived,
-                          QString::fromStdString(ServerVersion), FClock.elapsed()))
+  // One read of the counters and their number: a STAT between two reads would count twice.
+  const TServerStatSnapshot stat = GetServerStatSnapshot();
+  FLiveFeed->HandleTick(FLink->IsConnected(), stat.Seq, stat.Stat);
+  if (const std::optional<QString> line = FLinkLog.HandleTick(FLiveFeed->ServerVersion()))
     FLog(*line);
   FPollTimer->start();
 }
 
-// As the window feeds its statistics.
-void THeadlessRunner::FeedTrafficTick() {
-  const qint64 now = FClock.elapsed();
-  const bool connected = FLink->IsConnected();
-  if (connected != FTrafficStats->LinkUp()) FTrafficStats->SetLinkUp(connected, now);
-  // A snapshot only when a new STAT came: the same one twice would read as no traffic.
-  const std::uint64_t stats = FLink->Counters().Stats;
-  if (connected && stats != FStatsSeen) FTrafficStats->HandleServerStat(GetServerStat(), now);
-  FStatsSeen = stats;
-  FTrafficStats->AdvanceTo(now);
-}
-
-void THeadlessRunner::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
-  const qint64 now = FClock.elapsed();
-  for (std::size_t i = 0; i < count; ++i) FTrafficStats->HandleUrlData(events[i], now);
-  if (FMetrics) FMetrics->HandleUrlDataBatch(events, count);
-}
-
-void THeadlessRunner::HandleOptions(const TServerConfig* config) {
-  if (FMetrics) FMetrics->HandleOptions(config);
-}
-
 int RunHeadless(const THeadlessOptions& options) {
-  QCoreApplication* app = QCoreApplication::instance();
-  RouteTerminationSignals(*app);
+  RouteTerminationSignals(*QCoreApplication::instance());
   THeadlessRunner runner(options);
   QString error;
   if (!runner.Start(&error)) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program without a window: the same link, poll tick and traffic statistics as the window,
-// the metrics endpoint, and a line on stderr for each change of the link.
-#include <QElapsedTimer>
+// The program without a window: the same link, poll tick and live feed as the window (the list's
+// rows and the statistics), the metrics endpoint, and a line on stderr for each change of the
+// link.
 #include <QObject>
 #include <QString>
 
@@ -15,17 +15,17 @@
 #include "utils/utils.h"
 
 class QTimer;
+class TLiveFeed;
 class TMetricsFeed;
 class TSocThread;
-class TTrafficStats;
-struct TServerConfig;
-struct TUrlData;
+class TUrlRows;
 
 struct THeadlessOptions {
   QString ServerAddr = QStringLiteral("127.0.0.1");
   std::uint16_t ServerPort = 1025;
   std::optional<TListenAddress> Metrics;
   int MetricsHosts = 25;
+  int ReqBufLen = 5000;  // the list's bound, as the window keeps it
 };
 
 class THeadlessRunner : public QObject {
@@ -43,16 +43,11 @@ class THeadlessRunner : public QObject {
   std::uint16_t MetricsPort() const;  // 0 without metrics
 
  private:
-  void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
-  void HandleOptions(const TServerConfig* config);
-  void FeedTrafficTick();
-
   THeadlessOptions FOptions;
   std::function<void(const QString&)> FLog;
+  std::unique_ptr<TLiveFeed> FLiveFeed;
+  std::unique_ptr<TUrlRows> FRows;
   TSocThread* FLink = nullptr;
-  std::unique_ptr<TTrafficStats> FTrafficStats;
-  QElapsedTimer FClock;
-  std::uint64_t FStatsSeen = 0;
   std::unique_ptr<TMetricsFeed> FMetrics;
   TLinkStateLog FLinkLog;
   QTimer* FPollTimer = nullptr;

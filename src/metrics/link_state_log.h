@@ -2,23 +2,26 @@
 #pragma once
 // The headless mode's log: one line per change of the link, readable later in journald.
 #include <QString>
-#include <QtGlobal>
 
 #include <optional>
+
+struct TLinkChange;
 
 class TLinkStateLog {
  public:
   // server: "address:port", as the lines name it.
   explicit TLinkStateLog(QString server);
 
-  // Every tick. "Up" is a link with the server's version: the line of a connect waits for it.
-  // The server's version is plain text from the server and goes into the line as it is.
-  std::optional<QString> Update(bool connected, bool versionReceived, const QString& version,
-                                qint64 nowMs);
+  // The link came or went, as the live feed tells it. A loss is told at once.
+  std::optional<QString> HandleLinkChange(const TLinkChange& change);
+  // Every tick, with the server's version as far as it is known (empty: not yet). A link that
+  // came up is told once the version has come: the line names it, as plain text on one line.
+  std::optional<QString> HandleTick(const QString& version);
 
  private:
   QString FServer;
-  bool FUp = false;
-  bool FWasUp = false;  // up once since start
-  qint64 FLostMs = 0;
+  bool FPending = false;  // up, and not told yet
+  qint64 FDownForMs = 0;  // of the pending one
+  bool FTold = false;     // the present connection was told
+  bool FEverTold = false;
 };

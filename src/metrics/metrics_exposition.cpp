@@ -166,9 +166,7 @@ void TMetricsExposition::HandleTick(const TMetricsLinkState& link, const TTraffi
   FUp->Set(up ? 1 : 0);
   SetVersion(up ? &link.Version : nullptr);
   if (!link.Connected) HandleServerConfig(nullptr);
-  // The first connect is no reconnect.
-  const std::uint64_t reconnects = link.Connects > 0 ? link.Connects - 1 : 0;
-  Follow(FReconnects, reconnects, FConnectsCounted);
+  Follow(FReconnects, link.Reconnects, FReconnectsCounted);
 
   const TStatTotals& stat = stats.StatTotals();
   Follow(FStatBytes[0], stat.D, FStatCounted.D);

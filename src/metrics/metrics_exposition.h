@@ -48,8 +48,8 @@ using TTileZoomOf = std::function<std::optional<int>(std::string_view url)>;
 struct TMetricsLinkState {
   bool Connected = false;
   bool VersionReceived = false;
-  std::string Version;         // UTF-8, as the server sent it
-  std::uint64_t Connects = 0;  // successful connects since start
+  std::string Version;           // UTF-8, as the server sent it
+  std::uint64_t Reconnects = 0;  // times the link came back after having been up
 };
 
 class TMetricsExposition {
@@ -110,6 +110,6 @@ class TMetricsExposition {
   TRequestDurations FDurationsCounted;
   std::vector<double> FBucketRise;
   TStatTotals FStatCounted;
-  std::uint64_t FConnectsCounted = 0;
+  std::uint64_t FReconnectsCounted = 0;
   THostSeries FHosts;
 };

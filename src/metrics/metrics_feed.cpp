@@ -3,42 +3,36 @@
 
 #include <prometheus/registry.h>
 
+#include "live/live_feed.h"
 #include "metrics_endpoint.h"
-#include "server_link/soc_thread.h"
 
-TMetricsFeed::TMetricsFeed(const TSocThread& link, const TTrafficStats& stats, int hostSeries,
-                           TTileZoomOf zoomOf)
-    : FLink(link), FStats(stats), FExposition(hostSeries, std::move(zoomOf)) {}
+std::unique_ptr<TMetricsFeed> TMetricsFeed::Start(TLiveFeed& feed, const std::string& address,
+                                                  std::uint16_t port, int hostSeries,
+                                                  TTileZoomOf zoomOf, std::string* error) {
+  std::unique_ptr<TMetricsFeed> metrics(new TMetricsFeed);
+  metrics->FExposition = std::make_shared<TMetricsExposition>(hostSeries, std::move(zoomOf));
+  metrics->FEndpoint =
+      TMetricsEndpoint::Start(address, port, metrics->FExposition->Registry(), error);
+  if (!metrics->FEndpoint) return nullptr;
 
-std::unique_ptr<TMetricsFeed> TMetricsFeed::Start(const TSocThread& link,
-                                                  const TTrafficStats& stats,
-                                                  const std::string& address, std::uint16_t port,
-                                                  int hostSeries, TTileZoomOf zoomOf,
-                                                  std::string* error) {
-  std::unique_ptr<TMetricsFeed> feed(new TMetricsFeed(link, stats, hostSeries, std::move(zoomOf)));
-  feed->FEndpoint = TMetricsEndpoint::Start(address, port, feed->FExposition.Registry(), error);
-  if (!feed->FEndpoint) return nullptr;
-  return feed;
+  const std::shared_ptr<TMetricsExposition> exposition = metrics->FExposition;
+  feed.AddStatsReader([exposition, &feed](const TUrlData* events, std::size_t count, qint64) {
+    exposition->HandleUrlDataBatch(events, count, feed.Traffic());
+  });
+  feed.AddTickHandler([exposition, &feed](qint64) {
+    TMetricsLinkState link;
+    link.Connected = feed.Link().Up;
+    // The feed forgets the version when the link goes down, and learns it again after a connect.
+    link.Version = feed.ServerVersion().toStdString();
+    link.VersionReceived = !link.Version.empty();
+    link.Reconnects = feed.Link().Reconnects;
+    exposition->HandleTick(link, feed.Traffic());
+    const bool known = link.Connected && feed.ServerConfig().has_value();
+    exposition->HandleServerConfig(known ? &*feed.ServerConfig() : nullptr);
+  });
+  return metrics;
 }
 
 TMetricsFeed::~TMetricsFeed() = default;
-
-void TMetricsFeed::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
-  FExposition.HandleUrlDataBatch(events, count, FStats);
-}
-
-void TMetricsFeed::HandleTick() {
-  TMetricsLinkState link;
-  link.Connected = FLink.IsConnected();
-  link.VersionReceived = FLink.VersionReceived;
-  // Set on this thread, before the version callback runs.
-  if (link.VersionReceived) link.Version = ServerVersion;
-  link.Connects = FLink.Counters().Connects;
-  FExposition.HandleTick(link, FStats);
-}
-
-void TMetricsFeed::HandleOptions(const TServerConfig* config) {
-  FExposition.HandleServerConfig(config);
-}
 
 std::uint16_t TMetricsFeed::Port() const { return FEndpoint->Port(); }

@@ -1,43 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The metrics of one link: the exposition fed from the link's batches and ticks, served by the
-// endpoint. The window and the headless mode each hold one beside their traffic statistics.
-#include <cstddef>
+// The metrics of one live feed: the exposition follows the feed's statistics after each batch
+// and each tick, and the endpoint serves it. The window and the headless mode each plug one in.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "metrics_exposition.h"
 
+class TLiveFeed;
 class TMetricsEndpoint;
-class TSocThread;
-class TTrafficStats;
 
 class TMetricsFeed {
  public:
-  // Serves at address:port (port 0: any free one). Null, and *error says why, when it cannot.
-  // link and stats must outlive the feed.
-  static std::unique_ptr<TMetricsFeed> Start(const TSocThread& link, const TTrafficStats& stats,
-                                             const std::string& address, std::uint16_t port,
-                                             int hostSeries, TTileZoomOf zoomOf,
+  // Serves at address:port (port 0: any free one) and plugs into the feed. Null, and *error says
+  // why, when it cannot serve there.
+  static std::unique_ptr<TMetricsFeed> Start(TLiveFeed& feed, const std::string& address,
+                                             std::uint16_t port, int hostSeries, TTileZoomOf zoomOf,
                                              std::string* error);
-  ~TMetricsFeed();  // stops serving
-
-  // After the traffic statistics took the batch.
-  void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
-  // After the traffic statistics' tick.
-  void HandleTick();
-  void HandleOptions(const TServerConfig* config);
+  // Stops serving. The feed may go on feeding the exposition, which lives as long as it does.
+  ~TMetricsFeed();
 
   std::uint16_t Port() const;
-  const TMetricsExposition& Exposition() const { return FExposition; }
+  const TMetricsExposition& Exposition() const { return *FExposition; }
 
  private:
-  TMetricsFeed(const TSocThread& link, const TTrafficStats& stats, int hostSeries,
-               TTileZoomOf zoomOf);
+  TMetricsFeed() = default;
 
-  const TSocThread& FLink;
-  const TTrafficStats& FStats;
-  TMetricsExposition FExposition;
+  std::shared_ptr<TMetricsExposition> FExposition;
   std::unique_ptr<TMetricsEndpoint> FEndpoint;
 };

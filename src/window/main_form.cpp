@@ -64,8 +64,8 @@ TForm1::TForm1(const TRunOptions& run, QWidget* parent)
 void TForm1::StartMetrics(const TRunOptions& run) {
   if (!run.Metrics) return;
   std::string error;
-  FMetrics = TMetricsFeed::Start(*FLiveFeed, run.Metrics->Address.toStdString(),
-                                 run.Metrics->Port, run.MetricsHosts, {}, &error);
+  FMetrics = TMetricsFeed::Start(*FLiveFeed, run.Metrics->Address.toStdString(), run.Metrics->Port,
+                                 run.MetricsHosts, {}, &error);
   if (!FMetrics)
     ShowMessageBox(Translate("The metrics cannot be served at %1:%2: %3")
                        .arg(run.Metrics->Address)

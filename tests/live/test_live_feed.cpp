@@ -46,6 +46,30 @@ TEST_F(LiveFeed, EveryHandlerSeesEachBatchInOrderWithOneTime) {
   EXPECT_EQ(FFeed.Traffic().Live(FNow).InFlight.value_or(-1), 2);
 }
 
+// Readers of the statistics come after them: the batch and the tick are already counted.
+TEST_F(LiveFeed, StatsReadersSeeTheBatchAndTheTickCounted) {
+  std::vector<std::string> seen;
+  FFeed.AddStatsReader([&](const TUrlData*, std::size_t count, qint64 now) {
+    seen.push_back("batch " + std::to_string(count) + ", in flight " +
+                   std::to_string(FFeed.Traffic().InFlight().value_or(-1)) + " @" +
+                   std::to_string(now));
+  });
+  FFeed.AddBatchHandler([&](const TUrlData*, std::size_t, qint64) { seen.push_back("list"); });
+  FFeed.AddTickHandler([&](qint64 now) {
+    seen.push_back("tick, link " + std::string(FFeed.Traffic().LinkUp() ? "up" : "down") + " @" +
+                   std::to_string(now));
+  });
+  FFeed.HandleTick(true, 0, {});
+  const TUrlData batch[] = {Event(1, false), Event(2, false), Event(1, true)};
+  FNow = 1500;
+  FFeed.HandleUrlDataBatch(batch, 3);
+  FNow = 2000;
+  FFeed.HandleTick(false, 0, {});
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"tick, link up @1000", "list", "batch 3, in flight 1 @1500",
+                                      "tick, link down @2000"}));
+}
+
 TEST_F(LiveFeed, TellsTheFirstConnectionAndHowLongEachOutageLasted) {
   std::vector<TLinkChange> changes;
   FFeed.AddLinkListener([&](const TLinkChange& c) { changes.push_back(c); });

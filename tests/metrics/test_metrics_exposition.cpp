@@ -49,7 +49,7 @@ struct TFeed {
   TTrafficStats Stats;
   TMetricsExposition Metrics;
   qint64 Now = 0;
-  TMetricsLinkState Link{true, true, "1.0-test", 1};
+  TMetricsLinkState Link{true, true, "1.0-test", 0};
 
   explicit TFeed(int hosts = kDefaultHostSeries) : Metrics(hosts, &ZoomOfTestUrl) {
     Stats.SetLinkUp(true, 0);
@@ -138,7 +138,7 @@ TEST(MetricsExposition, FiguresFollowTheStatisticsAndTheLink) {
   EXPECT_EQ(e.At("vantorix_requests_in_flight"), 0);
   EXPECT_EQ(e.Sum("vantorix_requests_total{"), 4);
 
-  f.Link = {true, true, "2.0", 2};
+  f.Link = {true, true, "2.0", 1};
   f.Tick();
   f.Stats.HandleServerStat(TServerStat{10, 0, 0, 0, 5, 0}, f.Now);
   f.Tick();

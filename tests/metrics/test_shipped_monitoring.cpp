@@ -73,7 +73,7 @@ std::set<std::string> ExposedFamilies() {
   TMetricsExposition metrics;
   TServerConfig config;
   metrics.HandleServerConfig(&config);
-  metrics.HandleTick({true, true, "1.0", 1}, stats);
+  metrics.HandleTick({true, true, "1.0", 0}, stats);
   const TExposition e = ParseExposition(metrics.Render());
   return {e.Families.begin(), e.Families.end()};
 }
