@@ -33,6 +33,7 @@
 
 #include "../../tests/metrics/http_client.h"
 #include "config/config.h"
+#include "live/live_feed.h"
 #include "metrics/metrics_endpoint.h"
 #include "metrics/metrics_exposition.h"
 #include "metrics/metrics_feed.h"
@@ -169,13 +170,18 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
 
   QObject context;
   TSocThread link(&context, "127.0.0.1", port);
-  TTrafficStats stats;
-  QElapsedTimer trafficClock;
-  trafficClock.start();
+  TLiveFeed live;  // the statistics, and the metrics plugged in after them
+  double metricsSeconds = 0, metricsStart = 0;
   std::unique_ptr<TMetricsFeed> metrics;
   std::string error;
   if (mode != TMetricsMode::Off) {
-    metrics = TMetricsFeed::Start(link, stats, "127.0.0.1", 0, kDefaultHostSeries, {}, &error);
+    // Readers run in turn: the metrics' CPU time is what passes between these two.
+    live.AddStatsReader(
+        [&](const TUrlData*, std::size_t, qint64) { metricsStart = ThreadCpuSeconds(); });
+    metrics = TMetricsFeed::Start(live, "127.0.0.1", 0, kDefaultHostSeries, {}, &error);
+    live.AddStatsReader([&](const TUrlData*, std::size_t, qint64) {
+      metricsSeconds += ThreadCpuSeconds() - metricsStart;
+    });
     if (!metrics) {
       std::fprintf(stderr, "metrics: %s\n", error.c_str());
       return f;
@@ -196,20 +202,14 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
   }
 
   long long applied = 0;
-  double handlerSeconds = 0, metricsSeconds = 0;
+  double handlerSeconds = 0;
   QElapsedTimer clock;
   double firstAt = 0, lastAt = 0;
   QEventLoop loop;
   link.OnUrlDataBatch = [&](TSocThread*, const TUrlData* data, std::size_t count) {
     if (applied == 0) clock.start();
     const double before = ThreadCpuSeconds();
-    const qint64 now = trafficClock.elapsed();
-    for (std::size_t i = 0; i < count; ++i) stats.HandleUrlData(data[i], now);
-    if (metrics) {
-      const double beforeMetrics = ThreadCpuSeconds();
-      metrics->HandleUrlDataBatch(data, count);
-      metricsSeconds += ThreadCpuSeconds() - beforeMetrics;
-    }
+    live.HandleUrlDataBatch(data, count);
     handlerSeconds += ThreadCpuSeconds() - before;
     applied += static_cast<long long>(count);
     if (applied >= events) {
@@ -218,12 +218,12 @@ TFloodFigures Flood(const QString& simPath, long long events, TMetricsMode mode)
       loop.quit();
     }
   };
-  stats.SetLinkUp(true, trafficClock.elapsed());
-  QTimer tick;  // the poll tick: monitoring, and the statistics' and metrics' second
+  live.HandleTick(true, 0, {});
+  QTimer tick;  // the poll tick: the statistics' and metrics' second
   tick.setInterval(1000);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    stats.AdvanceTo(trafficClock.elapsed());
-    if (metrics) metrics->HandleTick();
+    const TServerStatSnapshot stat = GetServerStatSnapshot();
+    live.HandleTick(link.IsConnected(), stat.Seq, stat.Stat);
   });
   QTimer poll;
   poll.setInterval(100);
