@@ -61,6 +61,8 @@ TForm1::TForm1(const TRunOptions& run, QWidget* parent)
   StartMetrics(run);
 }
 
+std::uint16_t TForm1::MetricsPort() const { return FMetrics ? FMetrics->Port() : 0; }
+
 void TForm1::StartMetrics(const TRunOptions& run) {
   if (!run.Metrics) return;
   std::string error;

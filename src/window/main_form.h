@@ -57,6 +57,8 @@ class TForm1 : public QMainWindow {
   static QString KeyboardShortcutsText();
   void UpdateStatusBar();
   // The link's callbacks, on the main thread while the link waits.
+  // Where the metrics are served; 0 when they are not.
+  std::uint16_t MetricsPort() const;
   void HandleVersion();
   void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
   void HandleOptions(const TServerConfig* config);

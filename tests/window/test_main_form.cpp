@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -369,6 +370,56 @@ TEST_F(MainForm, KeepsUpWithAFlood) {
   Form().PageControl1->setCurrentWidget(Form().tsTraffic);
   Form().tsTraffic->Refresh();
   EXPECT_GT(Form().tsTraffic->HostModel()->rowCount(), 0);
+}
+
+// What a scraper reads of the window's --metrics; the whole answer once the server closes.
+QByteArray Scrape(std::uint16_t port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  QByteArray answer;
+  while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+    answer += socket.readAll();
+  return answer + socket.readAll();
+}
+
+// A window serves --metrics itself, from its own link and statistics; a port that another holds
+// is said in a message box, and that window runs on without metrics.
+TEST_F(MainForm, ServesMetricsOfItsOwnLink) {
+  TSimProcess sim({"--flood", "2000", "--rate", "0"});
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  TRunOptions run;
+  run.Metrics = TListenAddress{QStringLiteral("127.0.0.1"), 0};
+  FForm = std::make_unique<TForm1>(run);
+  Form().show();
+  const std::uint16_t port = Form().MetricsPort();
+  ASSERT_NE(port, 0);
+  QByteArray body;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        body = Scrape(port);
+        return body.contains("\nvantorix_up 1\n") &&
+               body.contains("vantorix_info{version=\"1.0-sim\"} 1") &&
+               body.contains("vantorix_requests_total{source=\"cache\"}") &&
+               !body.contains("vantorix_requests_total{source=\"cache\"} 0\n");
+      },
+      30000))
+      << body.toStdString();
+  EXPECT_TRUE(body.startsWith("HTTP/1.1 200")) << body.left(200).toStdString();
+
+  TMessageBoxCapture boxes;
+  run.Metrics->Port = port;
+  TForm1 second(run);
+  EXPECT_EQ(second.MetricsPort(), 0);
+  const std::vector<TShownMessage> shown = boxes.Take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].Text.startsWith(
+      QStringLiteral("The metrics cannot be served at 127.0.0.1:%1").arg(port)))
+      << shown[0].Text.toStdString();
+  EXPECT_EQ(shown[0].Title, "Metrics");
+  EXPECT_TRUE(Scrape(port).contains("vantorix_up"));  // the first window still serves
 }
 
 // The Monitor page's keys, through the real window: each one's effect, and its hint.
