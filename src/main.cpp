@@ -113,8 +113,6 @@ int main(int argc, char* argv[]) {
       rc = RunHeadless(options);
     }
     // The settings are the window's: a run without one leaves them as they are.
-    ReleaseGlobalLanguageManager();
-    ReleaseSynchronizerFactory();
     return rc;
   }
 
