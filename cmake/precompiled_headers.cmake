@@ -5,8 +5,9 @@
 # is compiled with -fPIC (Qt asks that of its users anyway).
 #
 # It is compiled with no Qt module defined (QT_WIDGETS_LIB and the like): a file may define more
-# macros than its precompiled header did, never fewer. So the header holds nothing that looks at
-# those macros, which rules out QtTest.
+# macros than its precompiled header did, never fewer, unless the header looks at them. So the
+# header holds nothing that looks at those macros, which rules out QtTest. GoogleTest does look at
+# GTEST_HAS_PTHREAD, which its users get defined: that one is defined for every file.
 set(VV_PCH_HEADERS
   <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir>
   <QtCore/QElapsedTimer> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QList> <QtCore/QLocale>
@@ -32,16 +33,38 @@ function(vv_pch_target name)
   target_precompile_headers(${name} PRIVATE ${VV_PCH_HEADERS} ${ARGN})
 endfunction()
 
+# Whether target links Qt, itself or through the libraries it links: a file compiled with the
+# header refers to Qt's version tag, which only QtCore defines.
+function(vv_links_qt target result)
+  set(${result} FALSE PARENT_SCOPE)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  get_target_property(exported ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(library ${direct} ${exported})
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+    if(library MATCHES "^Qt6::")
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${library} AND library MATCHES "^vv_")
+      vv_links_qt(${library} links)
+      if(links)
+        set(${result} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # Every C++ target of ours below dir that uses Qt takes the precompiled header of pch.
 function(vv_use_precompiled_headers dir pch)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    if(target STREQUAL pch OR NOT libraries OR NOT "${libraries}" MATCHES "Qt6::|vv_")
+    if(target STREQUAL pch OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
       continue()
     endif()
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    vv_links_qt(${target} links)
+    if(links)
       target_precompile_headers(${target} REUSE_FROM ${pch})
     endif()
   endforeach()
