@@ -5,5 +5,6 @@
 #include <QString>
 
 // Loads Qt's catalog for the language and installs it in the application, replacing one loaded
-// before. Returns false when Qt has none for it: Qt's texts then stay English, silently.
+// before. Returns false when Qt has none for it: Qt's texts then stay English, silently. The few
+// texts Qt's catalogs lack come from the program's own, in whatever language is in use.
 bool InstallQtTranslations(const QString& languageCode);
