@@ -118,15 +118,15 @@ TCommandLine ParseCommandLine(const QStringList& args, const QStringList& offere
     const qsizetype colon = value.indexOf(u':');
     const QString address = colon >= 0 ? value.left(colon) : value;
     if (!IsValidIP(address))
-      return fail(
-          Error(QStringLiteral("--server"), Translate("\"%1\" is no IPv4 address").arg(address)));
+      return fail(Error(QStringLiteral("--server"),
+                        Translate("\"%1\" is not an IPv4 address").arg(address)));
     result.ServerAddr = address;
     if (colon >= 0) {
       result.ServerPort = PortOf(value.mid(colon + 1));
       if (!result.ServerPort)
         return fail(
             Error(QStringLiteral("--server"),
-                  Translate("\"%1\" is no port from 1025 to 65535").arg(value.mid(colon + 1))));
+                  Translate("\"%1\" is not a port from 1025 to 65535").arg(value.mid(colon + 1))));
     }
   }
   if (parser.isSet(settings)) {

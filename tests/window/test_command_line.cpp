@@ -85,6 +85,14 @@ TEST(CommandLine, WrongValuesNameTheirOption) {
   }
 }
 
+// What the user reads for a value that is no address or port, word for word.
+TEST(CommandLine, WrongServerMessagesReadAsSentences) {
+  EXPECT_EQ(Parse({"--server", "myhost"}).Output,
+            "vantoview: --server: \"myhost\" is not an IPv4 address");
+  EXPECT_EQ(Parse({"--server", "10.0.0.2:80"}).Output,
+            "vantoview: --server: \"80\" is not a port from 1025 to 65535");
+}
+
 // A launch that handed over says so, and which of its options the running window did not take.
 TEST(CommandLine, HandOverNoteNamesWhatWasNotApplied) {
   const QString start = "the window already open for /s/one.ini was brought to the front";
