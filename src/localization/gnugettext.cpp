@@ -209,6 +209,14 @@ QString Translate(const char* english) {
   return Lookup({State().TextDomain}, QByteArray(english));
 }
 
+QString TranslatePlural(const char* singular, const char* plural, unsigned long n) {
+  if (singular == nullptr || plural == nullptr) return QString();
+  std::lock_guard lock(LayerMutex());
+  EnsureMessagesLocale();
+  // Without a catalog libintl hands back one of the two texts it was given, by the English rule.
+  return QString::fromUtf8(dngettext(Native(State().TextDomain).constData(), singular, plural, n));
+}
+
 QString TranslateResourceString(const char* english) {
   if (english == nullptr) return QString();
   std::lock_guard lock(LayerMutex());

@@ -19,6 +19,10 @@ class QMetaObject;
 // text up in the selected text domain.
 QString Translate(const char* english);
 
+// The translation of a text with a count in it, in the form the current language uses for n
+// (English: the singular for 1, else the plural). Looks the text up in the selected text domain.
+QString TranslatePlural(const char* singular, const char* plural, unsigned long n);
+
 // The same for the texts that the program and the toolkit keep as resource strings (message
 // box titles, dialog buttons, "<unknown>"): looked up in the resource-string domains in
 // registration order; the first catalog that changes the text wins.
