@@ -2,6 +2,7 @@
 #include "chart_runs.h"
 
 #include <algorithm>
+#include <cmath>
 
 TChartRuns PlanChartRuns(const std::vector<THistoryPoint>& points, int maxLines) {
   std::vector<TChartRun> runs;
@@ -40,4 +41,13 @@ TChartRuns PlanChartRuns(const std::vector<THistoryPoint>& points, int maxLines)
   }
   plan.Lines = std::move(lines);
   return plan;
+}
+
+double NiceAxisStep(double value) {
+  if (!(value > 0) || !std::isfinite(value)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(value)));
+  for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+    // A hair of tolerance: 0.3 / 0.1 is 2.9999999999999996.
+    if (factor * power >= value * (1 - 1e-9)) return factor * power;
+  return 10 * power;
 }

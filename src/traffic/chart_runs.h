@@ -20,3 +20,7 @@ struct TChartRuns {
 // At most maxLines lines: the longest runs keep theirs (the newer of equal ones). A run of one
 // point is always a dot: a line of one point draws nothing.
 TChartRuns PlanChartRuns(const std::vector<THistoryPoint>& points, int maxLines);
+
+// The least step of 1, 2, 2.5 or 5 times a power of ten that is at least value (positive): the
+// steps of a second axis whose ticks sit on the grid lines of the first.
+double NiceAxisStep(double value);

@@ -46,6 +46,9 @@ TTrafficChart::TTrafficChart(QWidget* parent)
   FChart->addAxis(FAxisTime, Qt::AlignBottom);
   FChart->addAxis(FAxisBytes, Qt::AlignLeft);
   FChart->addAxis(FAxisErrors, Qt::AlignRight);
+  // One grid, the bytes axis's: the errors axis puts its ticks on those lines (ScaleAxes).
+  FAxisErrors->setGridLineVisible(false);
+  FAxisErrors->setMinorGridLineVisible(false);
   for (TQuantity& q : FQuantities) {
     // The first line of each quantity stands for it in the legend; the dots never do.
     AddLine(q);
@@ -129,15 +132,21 @@ void TTrafficChart::ScaleAxes(THistoryView view, qint64 nowMs, double maxBytes, 
                       QDateTime::fromMSecsSinceEpoch(end));
   FAxisTime->setTickCount(hour ? 7 : 6);
   // Headroom over the highest point; a flat zero still gets a scale.
-  const auto scaleTo = [](QValueAxis* axis, double top) {
-    axis->setRange(0, std::max(1.0, top * 1.1));
-    axis->applyNiceNumbers();
-    // Decimals only where the steps need them.
-    axis->setLabelFormat(axis->max() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-  };
-  scaleTo(FAxisBytes, maxBytes);
+  const auto headroom = [](double top) { return std::max(1.0, top * 1.1); };
+  FAxisBytes->setRange(0, headroom(maxBytes));
+  FAxisBytes->applyNiceNumbers();
+  // Decimals only where the steps need them.
+  FAxisBytes->setLabelFormat(FAxisBytes->max() >= 10 ? QStringLiteral("%.0f")
+                                                     : QStringLiteral("%.1f"));
   FAxisBytes->setTitleText(bytesUnit);
-  scaleTo(FAxisErrors, maxErrors);
+  // As many ticks as the bytes axis, at a round step: each falls on one of its grid lines.
+  const int steps = std::max(1, FAxisBytes->tickCount() - 1);
+  const double step = NiceAxisStep(headroom(maxErrors) / steps);
+  FAxisErrors->setTickCount(steps + 1);
+  FAxisErrors->setRange(0, step * steps);
+  FAxisErrors->setLabelFormat(step >= 1     ? QStringLiteral("%.0f")
+                              : step >= 0.1 ? QStringLiteral("%.1f")
+                                            : QStringLiteral("%.2f"));
   FAxisErrors->setTitleText(Translate("Errors/s"));
 }
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -138,9 +140,22 @@ TTrafficPage::TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, 
   splTraffic->addWidget(gbHosts);
   splTraffic->setStretchFactor(0, 3);
   splTraffic->setStretchFactor(1, 2);
+  // A window lower than the figures and the least chart and table scrolls the page instead of
+  // pressing them together.
+  sbxTraffic = new QScrollArea(this);
+  sbxTraffic->setObjectName(QStringLiteral("sbxTraffic"));
+  sbxTraffic->setFrameShape(QFrame::NoFrame);
+  sbxTraffic->setFocusPolicy(Qt::NoFocus);  // Tab goes through the controls, not the area
+  sbxTraffic->setWidgetResizable(true);
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("pnlTraffic"));
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(4, 4, 4, 4);
+  contentLayout->addWidget(splTraffic);
+  sbxTraffic->setWidget(content);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(splTraffic);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(sbxTraffic);
 
   setTabOrder(chbHourView, btnSaveChart);
   setTabOrder(btnSaveChart, tblHosts);
@@ -232,6 +247,9 @@ void TTrafficPage::BuildHosts() {
   tblHosts->setWordWrap(false);
   tblHosts->setTextElideMode(Qt::ElideMiddle);
   tblHosts->verticalHeader()->hide();
+  // Rows of one line of text, so that a low window still shows many hosts.
+  tblHosts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FitHostRows();
   tblHosts->horizontalHeader()->setSectionResizeMode(THostTableModel::colHost,
                                                      QHeaderView::Stretch);
   // Tab leaves the table for the button instead of walking its cells.
@@ -243,12 +261,24 @@ void TTrafficPage::BuildHosts() {
   btnResetHosts->setToolTip(N_("Start counting the hosts afresh"));
   connect(btnResetHosts, &QPushButton::clicked, this, &TTrafficPage::btnResetHostsClick);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
+  // The button beside the table, not under it: the height goes to the rows.
+  auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnResetHosts);
-  auto* layout = new QVBoxLayout(gbHosts);
+  buttons->addStretch(1);
+  auto* layout = new QHBoxLayout(gbHosts);
   layout->addWidget(tblHosts, 1);
   layout->addLayout(buttons);
+}
+
+void TTrafficPage::FitHostRows() {
+  const int height = tblHosts->fontMetrics().height() + kHostRowPadding;
+  tblHosts->verticalHeader()->setMinimumSectionSize(height);
+  tblHosts->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TTrafficPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitHostRows();
 }
 
 void TTrafficPage::showEvent(QShowEvent* event) {
@@ -260,6 +290,11 @@ void TTrafficPage::showEvent(QShowEvent* event) {
     for (int column = THostTableModel::colHost + 1; column < THostTableModel::ColumnCount; ++column)
       header->resizeSection(column,
                             std::max(header->sectionSizeHint(column), header->sectionSize(column)));
+    // The figures and the chart as low as they can be, the hosts as many as fit below them; the
+    // user moves the border from there.
+    const int room = splTraffic->height() - splTraffic->handleWidth();
+    const int top = splTraffic->widget(0)->minimumSizeHint().height();
+    if (room > top + gbHosts->minimumSizeHint().height()) splTraffic->setSizes({top, room - top});
   }
   Refresh();
   FRefreshTimer->start();

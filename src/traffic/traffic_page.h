@@ -11,9 +11,11 @@
 
 class QCheckBox;
 class QGroupBox;
+class QEvent;
 class QHideEvent;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 class QSortFilterProxyModel;
 class QSplitter;
@@ -26,6 +28,7 @@ class TTrafficPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kRefreshMs = 1000;
+  static constexpr int kHostRowPadding = 4;  // above and below a host's line of text
 
   // clock: the milliseconds of the steady clock the window feeds the statistics with.
   TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, QWidget* parent = nullptr);
@@ -42,6 +45,7 @@ class TTrafficPage : public QWidget {
   THostTableModel* HostModel() const { return FHostModel; }
   QSortFilterProxyModel* SortedHosts() const { return FSortedHosts; }
 
+  QScrollArea* sbxTraffic = nullptr;
   QSplitter* splTraffic = nullptr;  // the figures and the chart above, the hosts below
   QGroupBox* gbLive = nullptr;
   // Each figure over the last second (…Now) and as the 60 s average (…Avg).
@@ -83,6 +87,7 @@ class TTrafficPage : public QWidget {
   QPushButton* btnResetHosts = nullptr;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -90,6 +95,7 @@ class TTrafficPage : public QWidget {
   void BuildLive();
   void BuildChart();
   void BuildHosts();
+  void FitHostRows();
   void ShowLive(const TLiveFigures& live);
   void DrawChart(qint64 nowMs);
 

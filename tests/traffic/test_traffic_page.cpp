@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QValueAxis>
 
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
+#include "traffic/chart_runs.h"
 #include "traffic/host_table_model.h"
 #include "traffic/traffic_chart.h"
 #include "traffic/traffic_page.h"
@@ -283,6 +285,50 @@ INSTANTIATE_TEST_SUITE_P(
                                2 * (300 - TTrafficChart::kMaxLines)},
                       TGapCase{"EveryOtherSecond", Repeat("vg", 450), 0, 450}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ChartAxes, NiceStepsOfOneTwoTwoAndAHalfAndFive) {
+  const std::pair<double, double> cases[] = {
+      {0.2, 0.2},   {0.21, 0.25}, {0.3, 0.5}, {0.275, 0.5},   {1, 1},
+      {1.1, 2},     {2.2, 2.5},   {3, 5},     {7, 10},        {12, 20},
+      {4400, 5000}, {0, 1},       {-3, 1},    {0.1 * 3, 0.5}, {0.3 / 0.1, 5},
+  };
+  for (const auto& [value, step] : cases) EXPECT_DOUBLE_EQ(NiceAxisStep(value), step) << value;
+}
+
+// The errors axis draws no grid of its own: its ticks fall on the bytes axis's grid lines, at
+// round steps that reach its highest point.
+TEST_F(TrafficPage, TheChartDrawsOneGrid) {
+  const auto expectOneGrid = [this](const char* when) -> double {
+    FPage->Refresh();
+    QValueAxis* bytes = nullptr;
+    QValueAxis* errors = nullptr;
+    for (QAbstractAxis* axis : FPage->chtTraffic->chart()->axes(Qt::Vertical))
+      (axis->alignment() == Qt::AlignLeft ? bytes : errors) = qobject_cast<QValueAxis*>(axis);
+    if (bytes == nullptr || errors == nullptr) {
+      ADD_FAILURE() << "two value axes";
+      return 0;
+    }
+    EXPECT_TRUE(bytes->isGridLineVisible());
+    EXPECT_FALSE(errors->isGridLineVisible()) << when;
+    EXPECT_FALSE(errors->isMinorGridLineVisible()) << when;
+    EXPECT_EQ(bytes->min(), 0);
+    EXPECT_EQ(errors->min(), 0);
+    EXPECT_EQ(errors->tickCount(), bytes->tickCount()) << when;
+    const double step = errors->max() / (errors->tickCount() - 1);
+    EXPECT_DOUBLE_EQ(NiceAxisStep(step), step) << when;
+    double highest = 0;
+    const auto series = ChartSeries(*FPage);
+    for (const QLineSeries* line : series.at("Errors/s").Lines)
+      for (const QPointF& p : line->points()) highest = std::max(highest, p.y());
+    EXPECT_GE(errors->max(), highest) << when;
+    return highest;
+  };
+  expectOneGrid("no traffic");
+  PlayHistory("vvvvvvvvvv");
+  for (int error = 0; error < 7; ++error) Finish(100 + error, "http://e.test/", 500, 0, 0);
+  FNow += 1000;
+  EXPECT_GT(expectOneGrid("seven errors in one second"), 1);
+}
 
 TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
   PlayHistory(Repeat("v", 60));
