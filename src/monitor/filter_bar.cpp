@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "language_ui/key_names.h"
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 
@@ -27,7 +28,8 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   edtFilter = new QLineEdit(this);
   edtFilter->setObjectName(QStringLiteral("edtFilter"));
   edtFilter->setAccessibleName(N_("Filter"));
-  edtFilter->setPlaceholderText(N_("Filter (Ctrl+F)"));
+  edtFilter->setPlaceholderText(
+      WithKeyName(Translate("Filter"), QKeySequence(Qt::CTRL | Qt::Key_F)));
   edtFilter->setToolTip(
       N_("Words that all must match the URL; -word excludes, host:, code:404, code:5xx, is:error"));
   edtFilter->setClearButtonEnabled(true);

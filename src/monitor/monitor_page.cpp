@@ -29,6 +29,7 @@
 #include "export_job.h"
 #include "filter_bar.h"
 #include "grid_columns.h"
+#include "language_ui/key_names.h"
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 #include "server_link/link_commands_interface.h"
@@ -44,12 +45,14 @@ constexpr int kLanguageBoxWidth = 212;
 constexpr int kCountRefreshMs = 100;  // the count follows a flood ten times a second
 constexpr int kDetailsRefreshMs = 50;
 
-// The accessible name is the button's caption; its hint adds the key that does the same.
+// The accessible name is the button's caption; its hint (translated already) adds the key that
+// does the same.
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QString& hint, const QString& icon, QSize size) {
+                        const QString& hint, const QKeySequence& key, const QString& icon,
+                        QSize size) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(hint);
+  button->setToolTip(WithKeyName(hint, key));
   button->setAccessibleName(caption);
   button->setIcon(QIcon(icon));
   button->setIconSize(QSize(16, 16));
@@ -209,17 +212,22 @@ void TMonitorPage::BuildGrid() {
 }
 
 void TMonitorPage::BuildButtons() {
-  sbUrlStart = MakeButton(this, "sbUrlStart", N_("Start"), N_("Start (Space)"),
-                          QStringLiteral(":/icons/monitor_start.svg"), QSize(25, 24));
-  sbURLPause = MakeButton(this, "sbURLPause", N_("Pause"), N_("Pause (Space)"),
-                          QStringLiteral(":/icons/monitor_pause.svg"), QSize(25, 24));
-  sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"), N_("Clear list (Ctrl+L)"),
+  sbUrlStart =
+      MakeButton(this, "sbUrlStart", N_("Start"), Translate("Start"), QKeySequence(Qt::Key_Space),
+                 QStringLiteral(":/icons/monitor_start.svg"), QSize(25, 24));
+  sbURLPause =
+      MakeButton(this, "sbURLPause", N_("Pause"), Translate("Pause"), QKeySequence(Qt::Key_Space),
+                 QStringLiteral(":/icons/monitor_pause.svg"), QSize(25, 24));
+  sbURLClear = MakeButton(this, "sbURLClear", N_("Clear list"), Translate("Clear list"),
+                          QKeySequence(Qt::CTRL | Qt::Key_L),
                           QStringLiteral(":/icons/monitor_clear.svg"), QSize(24, 24));
-  sbURLExport = MakeButton(this, "sbURLExport", N_("Export"), N_("Export... (Ctrl+S)"),
+  sbURLExport = MakeButton(this, "sbURLExport", N_("Export"), Translate("Export..."),
+                           QKeySequence(Qt::CTRL | Qt::Key_S),
                            QStringLiteral(":/icons/monitor_export.svg"), QSize(24, 24));
   connect(sbURLExport, &QToolButton::clicked, this, &TMonitorPage::sbURLExportClick);
-  tbDetails = MakeButton(this, "tbDetails", N_("Request details"), N_("Request details (F3)"),
-                         QStringLiteral(":/icons/details_pane.svg"), QSize(24, 24));
+  tbDetails = MakeButton(this, "tbDetails", N_("Request details"), Translate("Request details"),
+                         QKeySequence(Qt::Key_F3), QStringLiteral(":/icons/details_pane.svg"),
+                         QSize(24, 24));
   tbDetails->setCheckable(true);
   connect(tbDetails, &QToolButton::toggled, this, &TMonitorPage::tbDetailsToggled);
   sbUrlStart->setCheckable(true);
