@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -87,10 +88,26 @@ TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent)
   setObjectName(QStringLiteral("tsOptions"));
   BuildInterfaceGroup();
   BuildServerGroup();
+  lblServerOptionsState = NewLabel("lblServerOptionsState", QString(), this);
+  lblServerOptionsState->setWordWrap(true);
+  lblServerOptionsState->setVisible(false);
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("pnlOptions"));
+  auto* column = new QVBoxLayout(content);
+  column->addWidget(gbInterface);
+  column->addWidget(lblServerOptionsState);
+  column->addWidget(gbServerOptions);
+  column->addStretch(1);
+  sbxOptions = new QScrollArea(this);
+  sbxOptions->setObjectName(QStringLiteral("sbxOptions"));
+  sbxOptions->setFrameShape(QFrame::NoFrame);
+  sbxOptions->setFocusPolicy(Qt::NoFocus);  // Tab goes through the boxes, not the area
+  sbxOptions->setWidgetResizable(true);
+  sbxOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbxOptions->setWidget(content);
   auto* page = new QVBoxLayout(this);
-  page->addWidget(gbInterface);
-  page->addWidget(gbServerOptions);
-  page->addStretch(1);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(sbxOptions);
   SetTabOrder();
   ApplyFonts();
   ShowControls(FServerOptions.Controls(), true);
@@ -388,8 +405,12 @@ void TOptionsPage::HandleOptions(const TServerConfig* config) {
 
 void TOptionsPage::CommitPendingMaxZoom() { FServerOptions.CommitPendingMaxZoom(); }
 
-void TOptionsPage::SetServerGroupEnabled(bool enabled) {
+void TOptionsPage::SetServerGroupEnabled(bool enabled, const QString& why) {
   if (gbServerOptions->isEnabled() != enabled) gbServerOptions->setEnabled(enabled);
+  const QString note = enabled ? QString() : why;
+  if (lblServerOptionsState->text() != note) lblServerOptionsState->setText(note);
+  if (lblServerOptionsState->isVisibleTo(this) == note.isEmpty())
+    lblServerOptionsState->setVisible(!note.isEmpty());
 }
 
 void TOptionsPage::ShowControls(const TServerOptionsControls& before, bool all) {

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 struct TServerConfig;
 
@@ -31,11 +32,16 @@ class TOptionsPage : public QWidget {
   void HandleOptions(const TServerConfig* config);
   // Called by the window's tick while the link is connected.
   void CommitPendingMaxZoom();
-  void SetServerGroupEnabled(bool enabled);
+  // The tick's verdict on the server settings group, and why it is disabled (shown above it;
+  // empty: nothing to say).
+  void SetServerGroupEnabled(bool enabled, const QString& why = QString());
   // Fills the four boxes of gbInterface from GUIConf; the window applies the stay-on-top style.
   void LoadClientSettings();
 
   const TServerOptionsLogic& ServerOptions() const { return FServerOptions; }
+
+  // The groups scroll where the window is lower than they are.
+  QScrollArea* sbxOptions = nullptr;
 
   // gbInterface
   QGroupBox* gbInterface = nullptr;
@@ -46,6 +52,9 @@ class TOptionsPage : public QWidget {
   QLabel* lblOptReqBufLen = nullptr;
   QLineEdit* edtOptReqBufLen = nullptr;
   QCheckBox* chbAlwaysOnTop = nullptr;
+
+  // Outside the server group, so that it stays readable while the group is disabled.
+  QLabel* lblServerOptionsState = nullptr;
 
   // gbServerOptions
   QGroupBox* gbServerOptions = nullptr;

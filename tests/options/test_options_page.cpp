@@ -420,6 +420,27 @@ TEST_F(OptionsPage, ListLengthBoxReportsEveryExit) {
   EXPECT_EQ(FPage->edtOptReqBufLen->text(), "x 99");  // the box keeps what was typed
 }
 
+// Why the group is grey is said beside it, where a disabled group cannot grey it out too.
+TEST_F(OptionsPage, TheReasonTheGroupIsDisabledIsShownOutsideIt) {
+  QLabel* note = FPage->lblServerOptionsState;
+  EXPECT_FALSE(note->isVisible());
+  FPage->SetServerGroupEnabled(false, "Not connected");
+  EXPECT_FALSE(FPage->gbServerOptions->isEnabled());
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(note->isEnabled());
+  EXPECT_EQ(note->text(), "Not connected");
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(FPage->gbServerOptions->isAncestorOf(note));
+  EXPECT_LT(note->mapTo(FPage.get(), QPoint()).y(),
+            FPage->gbServerOptions->mapTo(FPage.get(), QPoint()).y());
+  Start();  // enabled: nothing to explain, whatever the caller says
+  EXPECT_FALSE(note->isVisible());
+  FPage->SetServerGroupEnabled(true, "stale");
+  EXPECT_FALSE(note->isVisible());
+  FPage->SetServerGroupEnabled(false);
+  EXPECT_FALSE(note->isVisible());
+}
+
 // The window's tick disables the server group after every reconnect and "OK": a box being typed
 // in loses the focus then, but the user has not left it.
 TEST_F(OptionsPage, DisablingTheGroupUnderTheUsersHandsChecksAndSendsNothing) {
