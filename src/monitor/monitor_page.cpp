@@ -81,6 +81,15 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   splMonitor->addWidget(pnlDetails);
   splMonitor->setStretchFactor(0, 1);
   splMonitor->setStretchFactor(1, 0);
+  // When the window narrows, the grid gives up width until the URL column is down to its least,
+  // then the pane does; the other columns keep the widths the user gave them.
+  int others = 0;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    if (c != TUrlListModel::colUrl) others += TUrlListModel::kDesignColumnWidths[c];
+  URLGrid->setMinimumWidth(others + kUrlMinWidth + TUrlListModel::ColumnCount +
+                           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid) +
+                           2 * URLGrid->frameWidth());
+  pnlDetails->setMinimumWidth(kDetailsMinWidth);
 
   lblListCount = new QLabel(this);
   lblListCount->setObjectName(QStringLiteral("lblListCount"));
@@ -508,8 +517,10 @@ void TMonitorPage::sbURLExportClick() {
   std::vector<TExportRow> rows = ExportSnapshot(FModel->ShownRows());
   const QString path = TExportJob::AskPath(this);
   if (path.isEmpty()) return;
+  const auto count = static_cast<qsizetype>(rows.size());
   const TExportResult result =
       TExportJob::Run(this, std::move(rows), path, TExportJob::FormatOf(path));
+  if (result.Written) emit exported(count, path);
   if (!result.Written && !result.Cancelled)
     ShowMessageBox(
         Translate("The requests could not be exported to %1: %2").arg(path, result.Error),

@@ -73,6 +73,11 @@ class TMonitorPage : public QWidget {
   QString GetSelectedUrl() const;
   int SelectedRow() const;  // -1: none
 
+  // The URL column's least width while the details pane is open: the pane gives way first,
+  // down to its own least width.
+  static constexpr int kUrlMinWidth = 150;
+  static constexpr int kDetailsMinWidth = 150;
+
   TFilterBar* FilterBar = nullptr;
   TUrlGridView* URLGrid = nullptr;
   QSplitter* splMonitor = nullptr;
@@ -94,6 +99,10 @@ class TMonitorPage : public QWidget {
   // The language chooser sits here; it is filled and driven elsewhere.
   QLabel* lblLang = nullptr;
   QComboBox* cbbLang = nullptr;
+
+ signals:
+  // An export was written whole: how many rows, and where.
+  void exported(qsizetype rows, const QString& path);
 
  private:
   void BuildGrid();
