@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_form.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -103,7 +108,16 @@ void TForm1::BuildForm() {
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
   PageControl1->addTab(tsTraffic, N_("Traffic"));
-  setCentralWidget(PageControl1);
+  // The bar about the link above the pages, across the whole window.
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("pnlClient"));
+  BuildLinkBar();
+  auto* clientLayout = new QVBoxLayout(client);
+  clientLayout->setContentsMargins(0, 0, 0, 0);
+  clientLayout->setSpacing(0);
+  clientLayout->addWidget(pnlLinkLost);
+  clientLayout->addWidget(PageControl1, 1);
+  setCentralWidget(client);
 
   auto* bar = new QStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar"));
@@ -122,9 +136,13 @@ void TForm1::BuildForm() {
     StatusPanels[i] = panel;
   }
   setStatusBar(bar);
+  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+    if (message.isEmpty()) bar->setToolTip(QString());
+  });
 
   connect(tsOptions, &TOptionsPage::alwaysOnTopChanged, this, &TForm1::ApplyStayOnTop);
   connect(tsOptions, &TOptionsPage::reqBufLenChanged, tsMonitor, &TMonitorPage::ApplyReqBufLen);
+  connect(tsMonitor, &TMonitorPage::exported, this, &TForm1::ShowExported);
   ConnectLanguageChooser(tsMonitor->cbbLang);
   // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
   const auto cyclePages = [this](int step) {
@@ -139,6 +157,25 @@ void TForm1::BuildForm() {
   connect(keys, &QShortcut::activated, this, &TForm1::ShowKeyboardShortcuts);
   // The grid gets its final width only after the window's layout has run.
   tsMonitor->URLGrid->installEventFilter(this);
+}
+
+void TForm1::BuildLinkBar() {
+  pnlLinkLost = new QFrame(this);
+  pnlLinkLost->setObjectName(QStringLiteral("pnlLinkLost"));
+  pnlLinkLost->setAccessibleName(N_("Connection to Vantorix"));
+  pnlLinkLost->setFrameShape(QFrame::StyledPanel);
+  pnlLinkLost->setAutoFillBackground(true);
+  imgLinkLost = new QLabel(pnlLinkLost);
+  imgLinkLost->setObjectName(QStringLiteral("imgLinkLost"));
+  lblLinkLost = new QLabel(pnlLinkLost);
+  lblLinkLost->setObjectName(QStringLiteral("lblLinkLost"));
+  lblLinkLost->setTextFormat(Qt::PlainText);
+  lblLinkLost->setWordWrap(true);
+  auto* row = new QHBoxLayout(pnlLinkLost);
+  row->setContentsMargins(6, 3, 6, 3);
+  row->addWidget(imgLinkLost);
+  row->addWidget(lblLinkLost, 1);
+  pnlLinkLost->setVisible(false);
 }
 
 void TForm1::FormCreate() {
@@ -162,10 +199,10 @@ void TForm1::FormCreate() {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect fitted =
-        FitStoredGeometry(QRect(GUIConf.Left, GUIConf.Top, GUIConf.Width, GUIConf.Height), screens,
-                          primary != nullptr ? primary->availableGeometry() : QRect(),
-                          QSize(kMinWindowWidth, kMinWindowHeight));
+    const QRect fitted = FitStoredGeometry(
+        QRect(GUIConf.Left, GUIConf.Top, GUIConf.Width, GUIConf.Height), screens,
+        primary != nullptr ? primary->availableGeometry() : QRect(),
+        MinimumWindowSize(primary != nullptr ? primary->availableGeometry() : QRect()));
     move(fitted.topLeft());
     resize(fitted.size());
   }
@@ -246,8 +283,10 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::ApplyMinimumSize() {
   // The limit is for the whole window, frame included; Qt's minimum is the client size.
   const QSize frame = frameGeometry().size() - geometry().size();
-  setMinimumSize(std::max(0, kMinWindowWidth - frame.width()),
-                 std::max(0, kMinWindowHeight - frame.height()));
+  const QScreen* where = screen();
+  const QSize outer = MinimumWindowSize(where != nullptr ? where->availableGeometry() : QRect());
+  setMinimumSize(std::max(0, outer.width() - frame.width()),
+                 std::max(0, outer.height() - frame.height()));
 }
 
 // The first show only: showing the window again (after a restore, or a change of the stay-on-top
@@ -277,9 +316,45 @@ void TForm1::PollTick() {
   // One read of the counters and their number: a STAT between two reads would count twice.
   const TServerStatSnapshot stat = GetServerStatSnapshot();
   FLiveFeed->HandleTick(LinkThread->IsConnected(), stat.Seq, stat.Stat);
-  tsOptions->SetServerGroupEnabled(
-      ServerGroupEnabled(LinkThread->IsConnected(), LinkThread->OptionsReceived));
+  UpdateLinkBar();
+  const bool connected = LinkThread->IsConnected();
+  const bool optionsReceived = LinkThread->OptionsReceived;
+  tsOptions->SetServerGroupEnabled(ServerGroupEnabled(connected, optionsReceived),
+                                   ServerGroupNote(connected, optionsReceived));
   PollTimer->start();
+}
+
+void TForm1::UpdateLinkBar() {
+  const TLinkTimeline& link = FLiveFeed->Link();
+  const TLinkBar bar =
+      LinkBarFor(link.Up, link.EverUp, FLiveFeed->Now() - link.SinceMs, FServerAddr, FServerPort);
+  if (bar.Kind != FLinkBarKind) {
+    FLinkBarKind = bar.Kind;
+    if (bar.Kind != TLinkBarKind::Hidden) {
+      // Lost: the colours of a failed request; connecting: those of one still running.
+      const bool lost = bar.Kind == TLinkBarKind::Lost;
+      QPalette palette = pnlLinkLost->palette();
+      palette.setColor(QPalette::Window, lost ? QColor(255, 236, 236) : QColor(255, 255, 236));
+      palette.setColor(QPalette::WindowText, lost ? QColor(128, 0, 0) : QColor(Qt::black));
+      pnlLinkLost->setPalette(palette);
+      const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+      imgLinkLost->setPixmap(
+          style()
+              ->standardIcon(lost ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation)
+              .pixmap(icon, icon));
+    }
+    pnlLinkLost->setVisible(bar.Kind != TLinkBarKind::Hidden);
+  }
+  if (lblLinkLost->text() != bar.Text) {
+    lblLinkLost->setText(bar.Text);
+    pnlLinkLost->setAccessibleDescription(bar.Text);
+  }
+}
+
+void TForm1::ShowExported(qsizetype rows, const QString& path) {
+  // The whole path in the hint for as long as the note stays.
+  statusBar()->showMessage(ExportSavedText(rows, path, QDir::homePath()), kExportNoteMs);
+  statusBar()->setToolTip(QDir::toNativeSeparators(path));
 }
 
 void TForm1::UpdateStatusBar() {
@@ -315,27 +390,32 @@ void TForm1::BringToFront() {
   activateWindow();
 }
 
-QString TForm1::KeyboardShortcutsText() {
-  const std::pair<const char*, QString> keys[] = {
-      {"Ctrl+Tab, Ctrl+Shift+Tab", Translate("Next page, previous page")},
-      {"Ctrl+F", Translate("Filter the list")},
-      {"Esc", Translate("Clear the filter (in the filter box)")},
-      {"Space", Translate("Pause or go on (in the list)")},
-      {"Ctrl+L", Translate("Clear the list")},
-      {"Ctrl+S", Translate("Export the list")},
-      {"Ctrl+C", Translate("Copy the URL (in the list)")},
-      {"Ctrl+Shift+C", Translate("Copy the cache file path (in the list)")},
-      {"Ctrl+Shift+R", Translate("Copy the row (in the list)")},
-      {"F3", Translate("Show or hide the request details")},
-      {"F1", Translate("These keys")},
+std::vector<TKeyRow> TForm1::KeyboardShortcutRows() {
+  // Shift+Tab as the user presses it; Qt delivers it as Backtab.
+  return {
+      {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+       Translate("Next page, previous page")},
+      {{QKeySequence(Qt::CTRL | Qt::Key_F)}, Translate("Filter the list")},
+      {{QKeySequence(Qt::Key_Escape)}, Translate("Clear the filter (in the filter box)")},
+      {{QKeySequence(Qt::Key_Space)}, Translate("Pause or go on (in the list)")},
+      {{QKeySequence(Qt::CTRL | Qt::Key_L)}, Translate("Clear the list")},
+      {{QKeySequence(Qt::CTRL | Qt::Key_S)}, Translate("Export the list")},
+      {{QKeySequence(Qt::CTRL | Qt::Key_C)}, Translate("Copy the URL (in the list)")},
+      {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+       Translate("Copy the cache file path (in the list)")},
+      {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}, Translate("Copy the row (in the list)")},
+      {{QKeySequence(Qt::Key_F3)}, Translate("Show or hide the request details")},
+      {{QKeySequence(Qt::Key_F1)}, Translate("These keys")},
   };
-  QString text;
-  for (const auto& [key, what] : keys)
-    text += QString::fromLatin1(key) + QStringLiteral("\t") + what + QLatin1Char('\n');
-  return text.trimmed();
 }
 
 void TForm1::ShowKeyboardShortcuts() {
-  ShowMessageBox(KeyboardShortcutsText(), Translate("Keyboard shortcuts"),
-                 TMessageKind::Information);
+  // One at a time; opened window-modal without a loop of its own, so the ticks go on.
+  if (FKeysDialog != nullptr && FKeysDialog->isVisible()) {
+    FKeysDialog->activateWindow();
+    return;
+  }
+  FKeysDialog = new TKeysDialog(KeyboardShortcutRows(), this);
+  FKeysDialog->setAttribute(Qt::WA_DeleteOnClose);
+  FKeysDialog->open();
 }

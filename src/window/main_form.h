@@ -2,15 +2,18 @@
 #pragma once
 // The main window: pages, status bar, the one-second poll of the server link.
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "keys_dialog.h"
 #include "utils/utils.h"
 #include "window_rules.h"
 
+class QFrame;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -46,16 +49,21 @@ class TForm1 : public QMainWindow {
   TTrafficPage* tsTraffic = nullptr;
   TLiveFeed& LiveFeed() const { return *FLiveFeed; }
   std::array<QLabel*, kStatusPanelCount> StatusPanels{};
+  QFrame* pnlLinkLost = nullptr;
+  QLabel* imgLinkLost = nullptr;
+  QLabel* lblLinkLost = nullptr;
   QTimer* PollTimer = nullptr;
   TSocThread* LinkThread = nullptr;
 
   void PollTick();
   // A later launch for the same settings: the window comes to the front.
   void BringToFront();
-  // F1: the keys of the window.
+  // F1: the keys of the window, in a dialog that does not block the window's loop.
   void ShowKeyboardShortcuts();
-  static QString KeyboardShortcutsText();
+  static std::vector<TKeyRow> KeyboardShortcutRows();
   void UpdateStatusBar();
+  // The bar across the top while the link is down, as the last tick saw the link.
+  void UpdateLinkBar();
   // The link's callbacks, on the main thread while the link waits.
   // Where the metrics are served; 0 when they are not.
   std::uint16_t MetricsPort() const;
@@ -76,6 +84,9 @@ class TForm1 : public QMainWindow {
   void FormShow();
   void ApplyStayOnTop(bool onTop);
   void ApplyMinimumSize();  // WMGetMinMaxInfo
+  void BuildLinkBar();
+  // The status bar's note of a finished export.
+  void ShowExported(qsizetype rows, const QString& path);
 
   std::unique_ptr<TSocThreadCommands> FLinkCommands;
   // Every hand-off of the link and every tick, to the list and the statistics.
@@ -84,6 +95,8 @@ class TForm1 : public QMainWindow {
   // While --metrics or the settings ask for it; fed by the live feed.
   std::unique_ptr<TMetricsFeed> FMetrics;
   bool FShown = false;
+  TLinkBarKind FLinkBarKind = TLinkBarKind::Hidden;
+  QPointer<TKeysDialog> FKeysDialog;
   QString FServerAddr;  // where the link goes: the settings' server unless the command line says
   std::uint16_t FServerPort = 0;
 };

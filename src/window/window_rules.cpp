@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_rules.h"
 
+#include <QDir>
+#include <QStringList>
+
 #include <algorithm>
 
 #include "localization/gnugettext.h"
@@ -23,6 +26,67 @@ TTickPlan PlanPollTick(const TLinkSnapshot& link) {
 
 bool ServerGroupEnabled(bool connected, bool optionsReceived) {
   return connected && optionsReceived;
+}
+
+QString ServerGroupNote(bool connected, bool optionsReceived) {
+  if (!connected)
+    return Translate("Not connected to Vantorix: its settings are shown once it is connected.");
+  if (!optionsReceived) return Translate("Waiting for Vantorix to send its settings…");
+  return {};
+}
+
+QString DurationText(qint64 ms, const QLocale& locale) {
+  const qint64 seconds = std::max<qint64>(1, ms / 1000);
+  const auto n = [&locale](qint64 value) { return locale.toString(value); };
+  if (seconds < 60) return Translate("%1 s").arg(n(seconds));
+  if (seconds < 3600) return Translate("%1 min %2 s").arg(n(seconds / 60), n(seconds % 60));
+  return Translate("%1 h %2 min").arg(n(seconds / 3600), n(seconds / 60 % 60));
+}
+
+TLinkBar LinkBarFor(bool up, bool everUp, qint64 stateForMs, const QString& serverAddr,
+                    std::uint16_t port, const QLocale& locale) {
+  TLinkBar bar;
+  if (up) return bar;
+  const QString where = serverAddr + QLatin1Char(':') + QString::number(port);
+  if (everUp) {
+    bar.Kind = TLinkBarKind::Lost;
+    bar.Text = Translate("Lost connection to %1 %2 ago — reconnecting…")
+                   .arg(where, DurationText(stateForMs, locale));
+  } else {
+    bar.Kind = TLinkBarKind::Connecting;
+    bar.Text = stateForMs < kNoAnswerAfterMs
+                   ? Translate("Connecting to Vantorix at %1…").arg(where)
+                   : Translate("Connecting to Vantorix at %1… no answer for %2")
+                         .arg(where, DurationText(stateForMs, locale));
+  }
+  return bar;
+}
+
+QSize MinimumWindowSize(const QRect& available) {
+  const QSize design(kMinWindowWidth, kMinWindowHeight);
+  if (!available.isValid()) return design;
+  // A tenth of the screen stays free: room for a frame the window manager has not reported yet
+  // and for grabbing the window.
+  return design.boundedTo(available.size() * 9 / 10);
+}
+
+QString ExportSavedText(qsizetype rows, const QString& path, const QString& homePath,
+                        const QLocale& locale) {
+  constexpr qsizetype kWholePathChars = 48;
+  QString shown = QDir::cleanPath(path);
+  const QString home = QDir::cleanPath(homePath);
+  if (!homePath.isEmpty() && home != QStringLiteral("/") &&
+      shown.startsWith(home + QLatin1Char('/')))
+    shown = QStringLiteral("~") + shown.mid(home.size());
+  if (shown.size() > kWholePathChars) {
+    // The file and its own folder tell the user enough to find it; the hint holds the rest.
+    const QStringList parts = shown.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() > 2)
+      shown = QStringLiteral("\u2026/") + parts[parts.size() - 2] + QLatin1Char('/') + parts.last();
+  }
+  return TranslatePlural("Saved %1 row to %2", "Saved %1 rows to %2",
+                         static_cast<unsigned long>(std::max<qsizetype>(rows, 0)))
+      .arg(locale.toString(rows), QDir::toNativeSeparators(shown));
 }
 
 QString DesignCaption() { return QStringLiteral("Vantoview"); }

@@ -2,12 +2,15 @@
 // The real main window, offscreen, with its settings in a temporary working directory.
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,23 +19,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QValueAxis>
 
 #include <memory>
 
 #include "config/config.h"
+#include "file_dialog_script.h"
+#include "language_ui/key_names.h"
+#include "live/live_feed.h"
 #include "message_box_capture.h"
 #include "monitor/details_pane.h"
 #include "monitor/filter_bar.h"
@@ -44,8 +55,10 @@
 #include "settings_sandbox.h"
 #include "sim_process.h"
 #include "traffic/host_table_model.h"
+#include "traffic/traffic_chart.h"
 #include "traffic/traffic_page.h"
 #include "wait_until.h"
+#include "window/keys_dialog.h"
 #include "window/main_form.h"
 #include "window/message_dialog.h"
 
@@ -154,6 +167,9 @@ TEST_F(MainForm, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
   ASSERT_TRUE(WaitUntil([&] { return Panel(0).startsWith("D: "); }, 8000));
   EXPECT_EQ(Panel(4), QStringLiteral("[127.0.0.1:%1]    ").arg(sim.Port()));
 
+  EXPECT_FALSE(Form().pnlLinkLost->isVisible());
+  EXPECT_FALSE(Form().tsOptions->lblServerOptionsState->isVisibleTo(Form().tsOptions));
+
   const int versions = sim.LogLines().count("GET_VERSION");
   const int options = sim.LogLines().count("GET_OPTIONS");
   sim.Kill();
@@ -161,11 +177,37 @@ TEST_F(MainForm, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(Panel(i).isEmpty()) << i;
   EXPECT_EQ(Form().windowTitle(), "Vantoview");
   EXPECT_FALSE(ServerGroup()->isEnabled());
+  // Told across the top of the window, and why the server settings are grey.
+  const QString lost = QStringLiteral("Lost connection to 127.0.0.1:%1 ").arg(sim.Port());
+  EXPECT_TRUE(Form().pnlLinkLost->isVisible());
+  EXPECT_TRUE(Form().lblLinkLost->text().startsWith(lost))
+      << Form().lblLinkLost->text().toStdString();
+  EXPECT_TRUE(Form().lblLinkLost->text().endsWith(" ago — reconnecting…"));
+  EXPECT_EQ(Form().pnlLinkLost->accessibleName(), "Connection to Vantorix");
+  EXPECT_EQ(Form().pnlLinkLost->accessibleDescription(), Form().lblLinkLost->text());
+  EXPECT_LT(Form().pnlLinkLost->geometry().bottom(), Form().PageControl1->geometry().top());
+  QLabel* note = Form().tsOptions->lblServerOptionsState;
+  EXPECT_TRUE(note->isVisibleTo(Form().tsOptions));
+  EXPECT_TRUE(note->text().startsWith("Not connected to Vantorix")) << note->text().toStdString();
+  EXPECT_FALSE(ServerGroup()->isAncestorOf(note));
 
   ASSERT_TRUE(sim.Restart());
   EXPECT_TRUE(sim.WaitForLogCount("GET_VERSION", versions + 1, 8000));
   EXPECT_TRUE(sim.WaitForLogCount("GET_OPTIONS", options + 1, 8000));
   EXPECT_TRUE(WaitUntil([&] { return ServerGroup()->isEnabled(); }, 8000));
+  EXPECT_FALSE(Form().pnlLinkLost->isVisible());
+  EXPECT_FALSE(note->isVisibleTo(Form().tsOptions));
+}
+
+// Before the first connection the bar says plainly where the window is connecting to.
+TEST_F(MainForm, BeforeTheFirstConnectionTheBarNamesTheServer) {
+  Form().show();
+  EXPECT_FALSE(Form().pnlLinkLost->isVisible());  // the link gets its first tick to connect
+  Form().PollTick();
+  EXPECT_TRUE(Form().pnlLinkLost->isVisible());
+  EXPECT_EQ(Form().lblLinkLost->text(), "Connecting to Vantorix at 127.0.0.1:1…");
+  EXPECT_EQ(Form().tsOptions->lblServerOptionsState->text(),
+            "Not connected to Vantorix: its settings are shown once it is connected.");
 }
 
 // A stored size from a larger screen, or a place on a screen since unplugged, must not leave the
@@ -332,26 +374,92 @@ TEST_F(MainForm, EveryControlIsReachedByTabAndNamed) {
   }
 }
 
+// F1 opens a dialog over the window, without a loop of its own; each key it names is bound
+// somewhere in the window, Esc and Enter close it.
 TEST_F(MainForm, F1ListsTheKeysThatAreBound) {
-  TMessageBoxCapture boxes;
   Form().show();
   QApplication::setActiveWindow(&Form());
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  const auto shown = [this]() -> TKeysDialog* {
+    for (TKeysDialog* d : Form().findChildren<TKeysDialog*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
   QTest::keyClick(Form().tsMonitor->URLGrid, Qt::Key_F1);
-  const std::vector<TShownMessage> shown = boxes.Take();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Kind, TMessageKind::Information);
-  // Each key the dialog names is bound somewhere in the window.
+  TKeysDialog* dialog = shown();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(dialog->windowTitle(), "Keyboard shortcuts");
+
   QList<QKeySequence> bound;
   for (const QShortcut* s : Form().findChildren<QShortcut*>()) bound << s->key();
   for (const QAction* a : Form().findChildren<QAction*>()) bound << a->shortcuts();
-  for (const QString& line : shown[0].Text.split(u'\n')) {
-    for (QString key : line.section(u'\t', 0, 0).split(QStringLiteral(", "))) {
-      if (key == "Esc" || key == "Space") continue;  // handled by the filter box and the list
-      key.replace(QStringLiteral("Shift+Tab"), QStringLiteral("Shift+Backtab"));  // as delivered
-      EXPECT_TRUE(bound.contains(QKeySequence(key))) << key.toStdString();
+  const std::vector<TKeyRow> rows = TForm1::KeyboardShortcutRows();
+  ASSERT_EQ(dialog->tblKeys->rowCount(), static_cast<int>(rows.size()));
+  for (int row = 0; row < dialog->tblKeys->rowCount(); ++row) {
+    const TKeyRow& keys = rows[static_cast<std::size_t>(row)];
+    EXPECT_EQ(dialog->tblKeys->item(row, TKeysDialog::colKeys)->text(), KeyNames(keys.Keys));
+    EXPECT_EQ(dialog->tblKeys->item(row, TKeysDialog::colWhat)->text(), keys.What);
+    for (QKeySequence key : keys.Keys) {
+      if (key == QKeySequence(Qt::Key_Escape) || key == QKeySequence(Qt::Key_Space))
+        continue;  // handled by the filter box and the list
+      if (key == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab))
+        key = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab);  // as delivered
+      EXPECT_TRUE(bound.contains(key)) << KeyName(key).toStdString();
     }
   }
+
+  for (const Qt::Key close : {Qt::Key_Escape, Qt::Key_Return}) {
+    if (shown() == nullptr) QTest::keyClick(Form().tsMonitor->URLGrid, Qt::Key_F1);
+    dialog = shown();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::setActiveWindow(dialog);  // as the desktop does with a new window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->tblKeys);
+    QTest::keyClick(QApplication::focusWidget(), close);
+    EXPECT_EQ(shown(), nullptr) << QKeySequence(close).toString().toStdString();
+  }
+}
+
+// The keys sit in a column as wide as the longest of them; a narrow dialog wraps the
+// descriptions in their own column, never the keys. A screen reader reads every cell.
+TEST_F(MainForm, F1DialogKeepsTheKeysInOneColumnAndReadsAloud) {
+  TKeysDialog dialog(TForm1::KeyboardShortcutRows());
+  dialog.show();
+  QCoreApplication::processEvents();
+  QTableWidget* table = dialog.tblKeys;
+  const auto expectKeysWhole = [table](const char* when) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const QString keys = table->item(row, TKeysDialog::colKeys)->text();
+      EXPECT_GE(table->columnWidth(TKeysDialog::colKeys),
+                table->fontMetrics().horizontalAdvance(keys))
+          << when << ": " << keys.toStdString();
+      EXPECT_GE(table->visualItemRect(table->item(row, TKeysDialog::colWhat)).left(),
+                table->columnWidth(TKeysDialog::colKeys))
+          << when;
+    }
+  };
+  expectKeysWhole("as opened");
+  const int oneLine = table->rowHeight(0);
+  dialog.resize(dialog.minimumSizeHint().width(), dialog.height());
+  QCoreApplication::processEvents();
+  expectKeysWhole("narrow");
+  int wrapped = 0;
+  for (int row = 0; row < table->rowCount(); ++row) wrapped += table->rowHeight(row) > oneLine;
+  EXPECT_GT(wrapped, 0) << "a narrow dialog wraps the long descriptions";
+
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(table);
+  ASSERT_NE(access, nullptr);
+  QAccessibleTableInterface* cells = access->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cells->rowCount(), table->rowCount());
+  for (int row = 0; row < table->rowCount(); ++row)
+    for (int column = 0; column < TKeysDialog::ColumnCount; ++column) {
+      QAccessibleInterface* cell = cells->cellAt(row, column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->text(QAccessible::Name), table->item(row, column)->text());
+    }
+  EXPECT_FALSE(access->text(QAccessible::Name).isEmpty());
 }
 
 // The whole window against a flood of requests: the list takes them, the tick goes on.
@@ -487,6 +595,82 @@ TEST_F(MainForm, MonitorShortcuts) {
   EXPECT_TRUE(filter->placeholderText().contains(QLatin1String("Ctrl+F")));
   EXPECT_EQ(page->miCopyUrl->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   EXPECT_EQ(page->miCopyFilePath->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+}
+
+// After an export the status bar says how many rows went where, then lets the panels back.
+TEST_F(MainForm, AnExportIsNotedInTheStatusBarForAWhile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Form().show();
+  for (int id = 0; id < 3; ++id) {
+    TUrlData data;
+    data.Id = id;
+    data.Url = "http://t/" + std::to_string(id);
+    Form().HandleUrlDataBatch(&data, 1);
+  }
+  TFileDialogScript dialogs;
+  const QString path = dir.filePath(QStringLiteral("list.csv"));
+  dialogs.AnswerSave(path);
+  Form().tsMonitor->sbURLExport->click();
+  ASSERT_TRUE(QFileInfo::exists(path));
+  EXPECT_EQ(Form().statusBar()->currentMessage(), "Saved 3 rows to " + path);
+  EXPECT_EQ(Form().statusBar()->toolTip(), path);
+  EXPECT_TRUE(WaitUntil([&] { return Form().statusBar()->currentMessage().isEmpty(); }));
+  EXPECT_TRUE(Form().statusBar()->toolTip().isEmpty());
+  EXPECT_TRUE(Form().StatusPanels[4]->isVisible());
+
+  dialogs.AnswerSave(QString());  // cancelled: nothing to say
+  Form().tsMonitor->sbURLExport->click();
+  EXPECT_TRUE(Form().statusBar()->currentMessage().isEmpty());
+}
+
+// At the window's first size the busiest hosts show six or more, and the chart one grid.
+TEST_F(MainForm, TrafficPageShowsSixHostsAndOneGridAtTheDefaultSize) {
+  TSimProcess sim({"--rate", "0"});  // the statistics count while the link is up
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  Form().show();
+  ASSERT_TRUE(WaitUntil([&] { return Form().LiveFeed().Link().Up; }));
+  for (int id = 0; id < 10; ++id) {
+    TUrlData events[2];
+    events[0].Id = events[1].Id = id;
+    events[0].Url = "http://host" + std::to_string(id) + ".test/tile.png";
+    events[1].Finished = 1;
+    events[1].HttpCode = 200;
+    events[1].InetBytes = 1000;
+    Form().HandleUrlDataBatch(events, 2);
+  }
+  Form().PageControl1->setCurrentWidget(Form().tsTraffic);
+  QCoreApplication::processEvents();
+  QTableView* hosts = Form().tsTraffic->tblHosts;
+  ASSERT_EQ(hosts->model()->rowCount(), 10);
+  int whole = 0;
+  for (int row = 0; row < hosts->model()->rowCount(); ++row)
+    whole += hosts->viewport()->rect().contains(hosts->visualRect(hosts->model()->index(row, 0)));
+  EXPECT_GE(whole, 6);
+  int grids = 0;
+  for (const QAbstractAxis* axis : Form().tsTraffic->chtTraffic->chart()->axes(Qt::Vertical))
+    grids += axis->isGridLineVisible();
+  EXPECT_EQ(grids, 1);
+}
+
+// The details pane open at 100 %: the URL column keeps room to be read, the pane gives way.
+TEST_F(MainForm, TheDetailsPaneGivesWayToTheUrlColumn) {
+  GUIConf.DetailsPane = true;
+  GUIConf.DetailsWidth = 600;
+  Form().show();
+  Form().resize(1, 1);
+  QCoreApplication::processEvents();
+  TMonitorPage* page = Form().tsMonitor;
+  ASSERT_TRUE(page->pnlDetails->isVisible());
+  EXPECT_GE(page->URLGrid->columnWidth(TUrlListModel::colUrl), TMonitorPage::kUrlMinWidth);
+  // Every column in sight: none is cut off at the grid's right edge.
+  EXPECT_LE(page->URLGrid->horizontalHeader()->length(), page->URLGrid->viewport()->width());
+  EXPECT_GE(page->pnlDetails->width(), TMonitorPage::kDetailsMinWidth);
+  // Given room, the pane takes its stored width back.
+  Form().resize(1600, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->pnlDetails->width(), 600);
 }
 
 // The filter, the toggles and the pane come back at the next start.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "qt_print.h"
 #include "window/window_rules.h"
 
 namespace {
@@ -42,6 +43,96 @@ TEST(ServerGroup, EnabledOnlyWhileConnectedWithOptions) {
   EXPECT_TRUE(ServerGroupEnabled(true, true));
   EXPECT_FALSE(ServerGroupEnabled(true, false));
   EXPECT_FALSE(ServerGroupEnabled(false, true));
+}
+
+// Why the group is disabled, said outside it; nothing while it is usable.
+TEST(ServerGroup, NoteSaysWhyItIsDisabled) {
+  const QString notConnected =
+      "Not connected to Vantorix: its settings are shown once it is connected.";
+  EXPECT_EQ(ServerGroupNote(false, false), notConnected);
+  EXPECT_EQ(ServerGroupNote(false, true), notConnected);  // what came before the loss is stale
+  EXPECT_EQ(ServerGroupNote(true, false), "Waiting for Vantorix to send its settings…");
+  EXPECT_EQ(ServerGroupNote(true, true), "");
+}
+
+TEST(LinkBar, DurationsAsPeopleSayThem) {
+  const struct {
+    qint64 Ms;
+    const char* Text;
+  } cases[] = {
+      {0, "1 s"},  // lost at this very tick
+      {1999, "1 s"},
+      {59999, "59 s"},
+      {60000, "1 min 0 s"},
+      {185000, "3 min 5 s"},
+      {3599999, "59 min 59 s"},
+      {3600000, "1 h 0 min"},
+      {7830000, "2 h 10 min"},
+      {1234LL * 3600000, "1,234 h 0 min"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DurationText(c.Ms, kEnglish), c.Text) << c.Ms;
+}
+
+TEST(LinkBar, ConnectingBeforeTheFirstLinkThenLostAfterIt) {
+  const struct {
+    const char* What;
+    bool Up, EverUp;
+    qint64 ForMs;
+    TLinkBarKind Kind;
+    const char* Text;
+  } cases[] = {
+      {"up", true, true, 90000, TLinkBarKind::Hidden, ""},
+      {"first connection at start", true, false, 0, TLinkBarKind::Hidden, ""},
+      {"not yet connected", false, false, 1000, TLinkBarKind::Connecting,
+       "Connecting to Vantorix at 127.0.0.1:1025…"},
+      {"still not connected", false, false, kNoAnswerAfterMs + 2000, TLinkBarKind::Connecting,
+       "Connecting to Vantorix at 127.0.0.1:1025… no answer for 7 s"},
+      {"lost", false, true, 12000, TLinkBarKind::Lost,
+       "Lost connection to 127.0.0.1:1025 12 s ago — reconnecting…"},
+      {"lost long ago", false, true, 7830000, TLinkBarKind::Lost,
+       "Lost connection to 127.0.0.1:1025 2 h 10 min ago — reconnecting…"},
+  };
+  for (const auto& c : cases) {
+    const TLinkBar bar = LinkBarFor(c.Up, c.EverUp, c.ForMs, "127.0.0.1", 1025, kEnglish);
+    EXPECT_EQ(bar.Kind, c.Kind) << c.What;
+    EXPECT_EQ(bar.Text, c.Text) << c.What;
+  }
+}
+
+// At 150 % a 1280 × 800 screen is 853 × 533: the design's height would not fit.
+TEST(MinimumSize, TheDesignWhereTheScreenHasRoomForIt) {
+  const QSize design(766, 544);
+  EXPECT_EQ(MinimumWindowSize(QRect()), design);
+  EXPECT_EQ(MinimumWindowSize(QRect(0, 0, 1920, 1040)), design);
+  EXPECT_EQ(MinimumWindowSize(QRect(0, 0, 1280, 760)), design);  // 100 %, a panel below
+  const QSize scaled = MinimumWindowSize(QRect(0, 0, 853, 533));
+  EXPECT_EQ(scaled.width(), 766);
+  EXPECT_LE(scaled.height() * 1.5, 740);
+  const QSize tiny = MinimumWindowSize(QRect(0, 0, 640, 480));
+  EXPECT_LT(tiny.width(), 640);
+  EXPECT_LT(tiny.height(), 480);
+}
+
+TEST(ExportNote, CountsTheRowsAndNamesWhereTheyWent) {
+  const QString home = "/home/ann";
+  const struct {
+    qsizetype Rows;
+    const char* Path;
+    const char* Text;
+  } cases[] = {
+      {1694, "/home/ann/list.csv", "Saved 1,694 rows to ~/list.csv"},
+      {1, "/tmp/one.har", "Saved 1 row to /tmp/one.har"},
+      {0, "/tmp/none.csv", "Saved 0 rows to /tmp/none.csv"},
+      {2, "/home/annex/two.csv", "Saved 2 rows to /home/annex/two.csv"},  // not the home folder
+      {3, "/home/ann/maps/exports/list.csv", "Saved 3 rows to ~/maps/exports/list.csv"},
+      {4, "/home/ann/projects/maps/vantorix/exports/2026/december/list.csv",
+       "Saved 4 rows to …/december/list.csv"},
+      {5, "/srv/a/very/long/path/that/nobody/wants/to/read/list.csv",
+       "Saved 5 rows to …/read/list.csv"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExportSavedText(c.Rows, c.Path, home, kEnglish), c.Text) << c.Path;
+  EXPECT_EQ(ExportSavedText(6, "/x.csv", "/", kEnglish), "Saved 6 rows to /x.csv");
 }
 
 TEST(Captions, DesignAndVersion) {
