@@ -79,8 +79,20 @@ TEST_F(Catalogs, BuiltRussianCatalogServesTheWindowTexts) {
   EXPECT_EQ(Std(Translate("Monitor")), "Монитор");
   EXPECT_EQ(Std(Translate("Changes will take effect after restarting the program.")),
             "Изменения вступят в силу после перезапуска программы.");
+  // A count takes the Russian form its number needs.
+  const auto saved = [](unsigned long n) {
+    return Std(TranslatePlural("Saved %1 row to %2", "Saved %1 rows to %2", n));
+  };
+  EXPECT_EQ(saved(1), "Сохранена %1 строка в %2");
+  EXPECT_EQ(saved(21), "Сохранена %1 строка в %2");
+  EXPECT_EQ(saved(3), "Сохранены %1 строки в %2");
+  EXPECT_EQ(saved(11), "Сохранено %1 строк в %2");
+  EXPECT_EQ(saved(1694), "Сохранены %1 строки в %2");
+  EXPECT_EQ(saved(25), "Сохранено %1 строк в %2");
   SetLanguage(QStringLiteral("en"));
   EXPECT_EQ(Std(Translate("Monitor")), "Monitor");
+  EXPECT_EQ(saved(1), "Saved %1 row to %2");
+  EXPECT_EQ(saved(0), "Saved %1 rows to %2");
 }
 
 }  // namespace

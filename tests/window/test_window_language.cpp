@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -21,13 +22,17 @@
 #include <string>
 
 #include "config/config.h"
+#include "language_ui/language_chooser.h"
+#include "language_ui/qt_translations.h"
 #include "localization/global_language_manager.h"
 #include "localization/gnugettext.h"
 #include "message_box_capture.h"
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
+#include "monitor/url_list_model.h"
 #include "options/options_page.h"
 #include "settings_sandbox.h"
+#include "window/keys_dialog.h"
 #include "window/main_form.h"
 
 namespace {
@@ -62,6 +67,15 @@ const TWindowText kTexts[] = {
      " Vantoview settings ", " Настройки Vantoview "},
     {"check box", [](TForm1& f) { return f.tsOptions->chbCacheOnly->text(); }, "From Cache Only",
      "Только из кэша"},
+    {"filter toggle", [](TForm1& f) { return f.tsMonitor->FilterBar->tbFromCache->toolTip(); },
+     "Cache only", "Из кэша"},
+    {"pause hint", [](TForm1& f) { return f.tsMonitor->sbURLPause->toolTip(); }, "Pause (Space)",
+     "Приостановить (Пробел)"},
+    {"keys dialog",
+     [](TForm1&) {
+       return TKeysDialog(TForm1::KeyboardShortcutRows()).tblKeys->item(3, 0)->text();
+     },
+     "Space", "Пробел"},
     {"status panel", [](TForm1& f) { return f.StatusPanels[4]->text(); }, "no connection    ",
      "нет соединения    "},
     {"window title", [](TForm1& f) { return f.windowTitle(); }, "Vantoview", "Vantoview"},
@@ -79,6 +93,7 @@ class WindowLanguage : public testing::Test {
   }
   void TearDown() override {
     FForm.reset();
+    InstallQtTranslations(QStringLiteral("en"));
     ReleaseGlobalLanguageManager();
     ResetTranslationLayer();
   }
@@ -92,6 +107,9 @@ class WindowLanguage : public testing::Test {
     }
     LoadGUIConf();
     GUIConf.GUIPort = 1;  // nothing listens there
+    // As the program starts: Qt's own texts (key names among them) in the stored language.
+    ApplyStoredLanguage();
+    InstallQtTranslations(GetLanguage());
     FForm = std::make_unique<TForm1>();
     FForm->show();
     return *FForm;
@@ -112,6 +130,26 @@ TEST_F(WindowLanguage, WithoutSettingsTheWindowIsRussian) {
   for (const auto& text : kTexts) EXPECT_EQ(Std(text.Read(form)), text.Russian) << text.What;
   EXPECT_EQ(Choices(), (QStringList{"English", "Russian"}));
   EXPECT_EQ(form.tsMonitor->cbbLang->currentIndex(), 1);
+}
+
+// In Russian one thing has one name: the list's state and its column, the pane and the filter;
+// the filter's toggle is not named like the server's cache-only setting.
+TEST_F(WindowLanguage, RussianCallsOneThingByOneName) {
+  TForm1& form = Start(nullptr);
+  TMonitorPage* page = form.tsMonitor;
+  EXPECT_NE(Std(page->FilterBar->tbFromCache->toolTip()),
+            Std(form.tsOptions->chbCacheOnly->text()));
+  const QString stateColumn =
+      page->Model()->headerData(TUrlListModel::colState, Qt::Horizontal).toString().trimmed();
+  EXPECT_EQ(Std(stateColumn), "Состояние");
+  EXPECT_EQ(Std(stateColumn + ":"), Std(Translate("State:")));  // the details pane's caption
+  TUrlData start;
+  start.Id = 1;
+  start.Url = "http://t/1";
+  form.HandleUrlDataBatch(&start, 1);
+  const QString running = page->Model()->CellText(0, TUrlListModel::colState);
+  EXPECT_EQ(Std(running), "Загрузка");
+  EXPECT_EQ(Std(page->FilterBar->tbShowRunning->toolTip()), Std(running));
 }
 
 TEST_F(WindowLanguage, StoredEnglishKeepsTheWindowEnglish) {
