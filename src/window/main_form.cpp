@@ -354,7 +354,7 @@ void TForm1::UpdateLinkBar() {
 void TForm1::ShowExported(qsizetype rows, const QString& path) {
   // The whole path in the hint for as long as the note stays.
   statusBar()->showMessage(ExportSavedText(rows, path, QDir::homePath()), kExportNoteMs);
-  statusBar()->setToolTip(QDir::toNativeSeparators(path));
+  statusBar()->setToolTip(Qt::convertFromPlainText(QDir::toNativeSeparators(path)));
 }
 
 void TForm1::UpdateStatusBar() {

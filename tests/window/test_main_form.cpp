@@ -614,7 +614,7 @@ TEST_F(MainForm, AnExportIsNotedInTheStatusBarForAWhile) {
   Form().tsMonitor->sbURLExport->click();
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(Form().statusBar()->currentMessage(), "Saved 3 rows to " + path);
-  EXPECT_EQ(Form().statusBar()->toolTip(), path);
+  EXPECT_EQ(Form().statusBar()->toolTip(), Qt::convertFromPlainText(path));
   EXPECT_TRUE(WaitUntil([&] { return Form().statusBar()->currentMessage().isEmpty(); }));
   EXPECT_TRUE(Form().statusBar()->toolTip().isEmpty());
   EXPECT_TRUE(Form().StatusPanels[4]->isVisible());
