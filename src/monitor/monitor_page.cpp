@@ -453,11 +453,13 @@ void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
 void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {
   QList<int> design(TUrlListModel::kDesignColumnWidths.begin(),
                     TUrlListModel::kDesignColumnWidths.end());
-  // With no width stored for them, the byte columns show ten digits whole.
+  // With no widths stored at all, the byte columns show ten digits whole; stored widths, even
+  // for some columns only, keep the others at their design widths as they always were.
   const int tenDigits = URLGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
                         2 * kCellTextMargin + 1;
-  for (const int c : {TUrlListModel::colTotal, TUrlListModel::colInet, TUrlListModel::colCache})
-    if (c >= stored.size()) design[c] = std::max(design[c], tenDigits);
+  if (stored.isEmpty())
+    for (const int c : {TUrlListModel::colTotal, TUrlListModel::colInet, TUrlListModel::colCache})
+      design[c] = std::max(design[c], tenDigits);
   const QList<int> widths = StartColumnWidths(design, stored);
   for (int c = 0; c < widths.size(); ++c) URLGrid->setColumnWidth(c, widths[c]);
 }

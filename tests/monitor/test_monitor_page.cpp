@@ -297,6 +297,7 @@ TEST_F(MonitorPage, HintIsPlainTextWithUrlAndPath) {
 }
 
 TEST_F(MonitorPage, HintIsBuiltOncePerRow) {
+  FGrid->setColumnWidth(TModel::colTime, 120);  // the time shows whole: no hint of its own
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
   MoveTo(Cell(0, TModel::colUrl));
@@ -315,6 +316,7 @@ TEST_F(MonitorPage, HintIsBuiltOncePerRow) {
 }
 
 TEST_F(MonitorPage, FilePathHintAloneShowsNothingForARunningRow) {
+  FGrid->setColumnWidth(TModel::colTime, 120);  // the time shows whole: no hint of its own
   GUIConf.ShowUrlHint = false;
   Feed(StartEvent(1, "http://t/1"));
   Feed(StartEvent(2, "http://t/2"));
@@ -568,7 +570,7 @@ TEST_F(MonitorPage, TextsTooWideForTheirColumnAreElidedAndWholeInTheHint) {
   EXPECT_FALSE(drawn(0, TModel::colUrl).endsWith(QChar(0x2026)));
 }
 
-// Stored widths are kept as they are; without them the byte columns fit ten digits.
+// Stored widths are kept as they are; with none stored the byte columns fit ten digits.
 TEST_F(MonitorPage, ByteColumnsFitTenDigitsOnlyWhenNoWidthIsStored) {
   const int tenDigits = FGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
   FPage->ApplyStoredColumnWidths({});
