@@ -81,14 +81,10 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   splMonitor->addWidget(pnlDetails);
   splMonitor->setStretchFactor(0, 1);
   splMonitor->setStretchFactor(1, 0);
-  // When the window narrows, the grid gives up width until the URL column is down to its least,
-  // then the pane does; the other columns keep the widths the user gave them.
-  int others = 0;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
-    if (c != TUrlListModel::colUrl) others += TUrlListModel::kDesignColumnWidths[c];
-  URLGrid->setMinimumWidth(others + kUrlMinWidth + TUrlListModel::ColumnCount +
-                           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid) +
-                           2 * URLGrid->frameWidth());
+  FitGridMinimumWidth();
+  connect(URLGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column != TUrlListModel::colUrl) FitGridMinimumWidth();
+  });
   pnlDetails->setMinimumWidth(kDetailsMinWidth);
 
   lblListCount = new QLabel(this);
@@ -448,6 +444,17 @@ void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
   SelectRow(FModel->TrimToBound(reqBufLen, SelectedRow()));
   UpdateListCount();
   ScheduleDetails();
+}
+
+void TMonitorPage::FitGridMinimumWidth() {
+  // When the window narrows, the grid gives up width until the URL column is down to its least,
+  // then the pane does; the other columns keep the widths they have.
+  int others = 0;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    if (c != TUrlListModel::colUrl) others += URLGrid->columnWidth(c);
+  URLGrid->setMinimumWidth(others + kUrlMinWidth + TUrlListModel::ColumnCount +
+                           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid) +
+                           2 * URLGrid->frameWidth());
 }
 
 void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {

@@ -60,6 +60,8 @@ class TMonitorPage : public QWidget {
   void ApplyStoredColumnWidths(const QList<std::int32_t>& stored);
   QList<std::int32_t> StoredColumnWidths() const;
   void FitUrlColumn();
+  // The grid's least width: the other columns as they are, and the URL column at its least.
+  void FitGridMinimumWidth();
   // The position is in the coordinates of the grid's viewport.
   void URLGridMouseDown(Qt::MouseButton button, const QPoint& pos);
   void miCopyUrlClick();
