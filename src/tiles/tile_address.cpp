@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tile_address.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (LowerAscii(text[i]) != lower[i]) return false;
+  return true;
+}
+
+// Decimal digits only, at most 2^32 - 1; nothing else is a coordinate. Stops early on a huge
+// number, so that no length of digits can overflow.
+std::optional<std::uint32_t> ParseCoordinate(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// The parts of a URL, as offsets; the fragment is cut off before.
+struct TUrlParts {
+  std::size_t AuthorityBegin = 0;  // == AuthorityEnd without "scheme://"
+  std::size_t AuthorityEnd = 0;
+  std::size_t QueryBegin = 0;  // the '?', or the end
+  std::size_t End = 0;
+};
+
+TUrlParts SplitUrl(std::string_view url) {
+  TUrlParts parts;
+  parts.End = url.size();
+  // "://" counts only before the first '/' or '?': a URL carried in a query is no scheme.
+  std::size_t firstDelimiter = kNone;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const char c = url[i];
+    if (c == '/' || c == '?') {
+      firstDelimiter = i;
+      break;
+    }
+  }
+  std::size_t pos = 0;
+  if (firstDelimiter != kNone && firstDelimiter > 0 && url[firstDelimiter - 1] == ':' &&
+      url.substr(firstDelimiter, 2) == "//") {
+    parts.AuthorityBegin = firstDelimiter + 2;
+    pos = parts.AuthorityBegin;
+    while (pos < url.size() && url[pos] != '/' && url[pos] != '?') ++pos;
+  }
+  parts.AuthorityEnd = pos;
+  while (pos < url.size() && url[pos] != '?') ++pos;
+  parts.QueryBegin = pos;
+  return parts;
+}
+
+struct TValue {
+  std::size_t Begin = kNone;
+  std::size_t End = kNone;
+  bool Found() const { return Begin != kNone; }
+  std::string_view In(std::string_view url) const { return url.substr(Begin, End - Begin); }
+};
+
+struct TParams {
+  TValue X, Y, Z, Zoom, Matrix, Row, Col, Quadkey;
+};
+
+void Take(TValue& slot, std::size_t begin, std::size_t end) {
+  if (!slot.Found()) slot = {begin, end};  // the first of several wins
+}
+
+// Parameters "name=value" separated by '&' in [begin, end).
+void ReadParams(std::string_view url, std::size_t begin, std::size_t end, TParams& params) {
+  std::size_t part = begin;
+  while (part < end) {
+    std::size_t stop = part;
+    std::size_t eq = kNone;
+    while (stop < end && url[stop] != '&') {
+      if (eq == kNone && url[stop] == '=') eq = stop;
+      ++stop;
+    }
+    if (eq != kNone) {
+      const std::string_view name = url.substr(part, eq - part);
+      const std::size_t v = eq + 1;
+      switch (name.size()) {
+        case 1:
+          switch (LowerAscii(name[0])) {
+            case 'x': Take(params.X, v, stop); break;
+            case 'y': Take(params.Y, v, stop); break;
+            case 'z': Take(params.Z, v, stop); break;
+            default: break;
+          }
+          break;
+        case 2:
+          if (EqualsNoCase(name, "qk")) Take(params.Quadkey, v, stop);
+          break;
+        case 4:
+          if (EqualsNoCase(name, "zoom")) Take(params.Zoom, v, stop);
+          break;
+        case 7:
+          if (EqualsNoCase(name, "tilerow"))
+            Take(params.Row, v, stop);
+          else if (EqualsNoCase(name, "tilecol"))
+            Take(params.Col, v, stop);
+          else if (EqualsNoCase(name, "quadkey"))
+            Take(params.Quadkey, v, stop);
+          break;
+        case 10:
+          if (EqualsNoCase(name, "tilematrix")) Take(params.Matrix, v, stop);
+          break;
+        default: break;
+      }
+    }
+    part = stop + 1;
+  }
+}
+
+bool Valid(const TTileXyz& t) {
+  if (t.Z < 0 || t.Z > kMaxTileZoom) return false;
+  const std::uint64_t side = std::uint64_t{1} << t.Z;
+  return t.X < side && t.Y < side;
+}
+
+// A zoom of at most kMaxTileZoom from its digits.
+std::optional<int> ParseZoom(std::string_view digits) {
+  const std::optional<std::uint32_t> z = ParseCoordinate(digits);
+  if (!z || *z > kMaxTileZoom) return std::nullopt;
+  return static_cast<int>(*z);
+}
+
+// The digits at the end of a value: "EPSG:3857:12" gives the place of "12".
+TValue TrailingDigits(std::string_view url, TValue value) {
+  std::size_t b = value.End;
+  while (b > value.Begin && IsDigit(url[b - 1])) --b;
+  return {b, value.End};
+}
+
+// A last segment of digits with nothing after them, or an extension ('.') or a scale ('@').
+TValue LeadingDigits(std::string_view url, std::size_t begin, std::size_t end) {
+  std::size_t e = begin;
+  while (e < end && IsDigit(url[e])) ++e;
+  if (e == begin || (e < end && url[e] != '.' && url[e] != '@')) return {};
+  return {begin, e};
+}
+
+bool IsImageExtension(std::string_view ext) {
+  static constexpr std::string_view kImages[] = {"png", "jpg",  "jpeg", "gif", "webp", "bmp",
+                                                 "tif", "tiff", "pbf",  "mvt", "jpe"};
+  return std::any_of(std::begin(kImages), std::end(kImages),
+                     [ext](std::string_view known) { return EqualsNoCase(ext, known); });
+}
+
+std::optional<TTileMatch> Finish(TTileMatch match) {
+  if (!Valid(match.Tile)) return std::nullopt;
+  return match;
+}
+
+void AddSpan(TTileMatch& match, TValue value, char name) {
+  match.Spans[static_cast<std::size_t>(match.SpanCount++)] = {
+      static_cast<std::uint32_t>(value.Begin), static_cast<std::uint32_t>(value.End), name};
+}
+
+std::optional<TTileMatch> FromParams(std::string_view url, const TParams& p) {
+  TTileMatch m;
+  if (p.Matrix.Found() && p.Row.Found() && p.Col.Found()) {
+    const TValue zDigits = TrailingDigits(url, p.Matrix);
+    const std::optional<int> z = ParseZoom(zDigits.In(url));
+    const std::optional<std::uint32_t> y = ParseCoordinate(p.Row.In(url));
+    const std::optional<std::uint32_t> x = ParseCoordinate(p.Col.In(url));
+    if (!z || !x || !y) return std::nullopt;
+    m.Scheme = TTileScheme::WmtsKvp;
+    m.Tile = {*z, *x, *y};
+    AddSpan(m, zDigits, 'z');
+    AddSpan(m, p.Row, 'y');
+    AddSpan(m, p.Col, 'x');
+    return Finish(m);
+  }
+  if (p.X.Found() && p.Y.Found() && (p.Z.Found() || p.Zoom.Found())) {
+    const TValue zValue = p.Z.Found() ? p.Z : p.Zoom;
+    const std::optional<int> z = ParseZoom(zValue.In(url));
+    const std::optional<std::uint32_t> x = ParseCoordinate(p.X.In(url));
+    const std::optional<std::uint32_t> y = ParseCoordinate(p.Y.In(url));
+    if (!z || !x || !y) return std::nullopt;
+    m.Scheme = TTileScheme::QueryXyz;
+    m.Tile = {*z, *x, *y};
+    AddSpan(m, zValue, 'z');
+    AddSpan(m, p.X, 'x');
+    AddSpan(m, p.Y, 'y');
+    return Finish(m);
+  }
+  if (p.Quadkey.Found()) {
+    const std::optional<TTileXyz> tile = DecodeQuadkey(p.Quadkey.In(url));
+    if (!tile || tile->Z == 0) return std::nullopt;
+    m.Scheme = TTileScheme::QuadkeyQuery;
+    m.Tile = *tile;
+    AddSpan(m, p.Quadkey, 'q');
+    return Finish(m);
+  }
+  return std::nullopt;
+}
+
+std::optional<TTileMatch> FromPath(std::string_view url, std::size_t begin, std::size_t end) {
+  // The last three segments, [s1,e1) [s2,e2) [s3,e3); a segment may start the path.
+  const auto segmentStart = [&](std::size_t e) {
+    std::size_t s = e;
+    while (s > begin && url[s - 1] != '/') --s;
+    return s;
+  };
+  const std::size_t e3 = end;
+  const std::size_t s3 = segmentStart(e3);
+  if (s3 < e3 && IsLetter(url[s3])) {
+    // a0231.jpeg: a letter, the quadkey, and nothing or an image's extension.
+    std::size_t e = s3 + 1;
+    while (e < e3 && url[e] >= '0' && url[e] <= '3') ++e;
+    const bool tail = e == e3 || (url[e] == '.' && IsImageExtension(url.substr(e + 1, e3 - e - 1)));
+    if (e > s3 + 1 && tail) {
+      const std::optional<TTileXyz> tile = DecodeQuadkey(url.substr(s3 + 1, e - s3 - 1));
+      if (!tile) return std::nullopt;
+      TTileMatch m;
+      m.Scheme = TTileScheme::QuadkeyPath;
+      m.Tile = *tile;
+      AddSpan(m, {s3 + 1, e}, 'q');
+      return Finish(m);
+    }
+    return std::nullopt;
+  }
+  if (s3 <= begin) return std::nullopt;
+  const std::size_t e2 = s3 - 1;
+  const std::size_t s2 = segmentStart(e2);
+  if (s2 <= begin) return std::nullopt;
+  const std::size_t e1 = s2 - 1;
+  const std::size_t s1 = segmentStart(e1);
+
+  const TValue last = LeadingDigits(url, s3, e3);
+  if (!last.Found()) return std::nullopt;
+  // A "wmts" segment before the three makes them matrix, row and column.
+  bool wmts = false;
+  for (std::size_t s = begin; s < s1;) {
+    std::size_t e = s;
+    while (e < s1 && url[e] != '/') ++e;
+    if (EqualsNoCase(url.substr(s, e - s), "wmts")) {
+      wmts = true;
+      break;
+    }
+    s = e + 1;
+  }
+  TTileMatch m;
+  if (wmts) {
+    const TValue zDigits = TrailingDigits(url, {s1, e1});
+    const std::optional<int> z = ParseZoom(zDigits.In(url));
+    const std::optional<std::uint32_t> y = ParseCoordinate(url.substr(s2, e2 - s2));
+    const std::optional<std::uint32_t> x = ParseCoordinate(last.In(url));
+    if (!z || !x || !y) return std::nullopt;
+    m.Scheme = TTileScheme::WmtsRest;
+    m.Tile = {*z, *x, *y};
+    AddSpan(m, zDigits, 'z');
+    AddSpan(m, {s2, e2}, 'y');
+    AddSpan(m, last, 'x');
+    return Finish(m);
+  }
+  const std::optional<int> z = ParseZoom(url.substr(s1, e1 - s1));
+  const std::optional<std::uint32_t> x = ParseCoordinate(url.substr(s2, e2 - s2));
+  const std::optional<std::uint32_t> y = ParseCoordinate(last.In(url));
+  if (!z || !x || !y) return std::nullopt;
+  m.Scheme = TTileScheme::PathXyz;
+  m.Tile = {*z, *x, *y};
+  AddSpan(m, {s1, e1}, 'z');
+  AddSpan(m, {s2, e2}, 'x');
+  AddSpan(m, last, 'y');
+  return Finish(m);
+}
+
+std::string_view WithoutFragment(std::string_view url) {
+  const std::size_t hash = url.find('#');
+  return hash == kNone ? url : url.substr(0, hash);
+}
+
+// Appends the host part of an authority: lower-cased, without "user@", server numbers merged.
+void AppendAuthority(std::string_view authority, std::string& out) {
+  const std::size_t at = authority.rfind('@');
+  if (at != kNone) authority.remove_prefix(at + 1);
+  std::size_t hostEnd = authority.size();
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    hostEnd = close == kNone ? authority.size() : close + 1;
+  } else {
+    hostEnd = std::min(authority.find(':'), authority.size());
+  }
+  const std::string_view host = authority.substr(0, hostEnd);
+  const std::string_view port = authority.substr(hostEnd);
+
+  int labels = 1;
+  bool numeric = !host.empty() && host.front() != '[';
+  for (const char c : host) {
+    if (c == '.')
+      ++labels;
+    else if (!IsDigit(c))
+      numeric = false;
+  }
+  const bool merge = !numeric && !host.empty() && host.front() != '[' && labels >= 3;
+  int label = 0;
+  std::size_t start = 0;
+  while (start <= host.size()) {
+    std::size_t stop = host.find('.', start);
+    if (stop == kNone) stop = host.size();
+    const std::string_view text = host.substr(start, stop - start);
+    // "mt0", "khm12", "t3", "1": letters, then one or two digits, short of the domain's own two
+    // labels. "a" to "d" in front: the usual a.tile / b.tile mirrors.
+    std::size_t letters = 0;
+    while (letters < text.size() && IsLetter(text[letters])) ++letters;
+    const std::size_t digits = text.size() - letters;
+    bool digitsOnly = digits > 0;
+    for (std::size_t i = letters; i < text.size(); ++i) digitsOnly = digitsOnly && IsDigit(text[i]);
+    const bool serverNumber =
+        merge && label < labels - 2 && letters <= 8 && digitsOnly && digits <= 2;
+    const bool mirrorLetter = merge && label == 0 && text.size() == 1 &&
+                              LowerAscii(text[0]) >= 'a' && LowerAscii(text[0]) <= 'd';
+    if (label > 0) out += '.';
+    if (mirrorLetter) {
+      out += "{s}";
+    } else {
+      for (std::size_t i = 0; i < (serverNumber ? letters : text.size()); ++i)
+        out += LowerAscii(text[i]);
+      if (serverNumber) out += "{s}";
+    }
+    ++label;
+    start = stop + 1;
+  }
+  out.append(port);
+}
+
+}  // namespace
+
+std::optional<TTileMatch> MatchTile(std::string_view url) {
+  url = WithoutFragment(url);
+  if (url.size() > kMaxTileUrlBytes) return std::nullopt;
+  const TUrlParts parts = SplitUrl(url);
+  const std::size_t pathBegin = parts.AuthorityEnd;
+  const std::size_t pathEnd = parts.QueryBegin;
+
+  TParams params;
+  // Parameters in a last path segment ("/vt/lyrs=m&x=1&y=2&z=3"), then in the query.
+  std::size_t lastSegment = pathEnd;
+  while (lastSegment > pathBegin && url[lastSegment - 1] != '/') --lastSegment;
+  bool segmentParams = false;
+  for (std::size_t i = lastSegment; i < pathEnd && !segmentParams; ++i)
+    segmentParams = url[i] == '=';
+  if (segmentParams) ReadParams(url, lastSegment, pathEnd, params);
+  if (pathEnd < parts.End) ReadParams(url, pathEnd + 1, parts.End, params);
+  if (params.X.Found() || params.Matrix.Found() || params.Quadkey.Found()) {
+    if (std::optional<TTileMatch> match = FromParams(url, params)) return match;
+  }
+  if (segmentParams) return std::nullopt;
+  return FromPath(url, pathBegin, pathEnd);
+}
+
+void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& out) {
+  url = WithoutFragment(url);
+  out.clear();
+  const TUrlParts parts = SplitUrl(url);
+  std::size_t pos = 0;
+  if (parts.AuthorityBegin > 0) {
+    out.append(url.substr(0, parts.AuthorityBegin));
+    AppendAuthority(url.substr(parts.AuthorityBegin, parts.AuthorityEnd - parts.AuthorityBegin),
+                    out);
+    pos = parts.AuthorityEnd;
+  }
+  std::array<TTileMatch::TSpan, 3> spans = match.Spans;
+  const auto count = static_cast<std::size_t>(match.SpanCount);
+  std::sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const auto& a, const auto& b) { return a.Begin < b.Begin; });
+  for (std::size_t i = 0; i < count; ++i) {
+    const TTileMatch::TSpan& span = spans[i];
+    if (span.Begin < pos) continue;  // never, for a match of this URL
+    out.append(url.substr(pos, span.Begin - pos));
+    out += '{';
+    out += span.Name;
+    out += '}';
+    pos = span.End;
+  }
+  out.append(url.substr(pos));
+}
+
+std::optional<TTileAddress> RecognizeTile(std::string_view url) {
+  const std::optional<TTileMatch> match = MatchTile(url);
+  if (!match) return std::nullopt;
+  TTileAddress address;
+  address.Tile = match->Tile;
+  BuildLayerKey(url, *match, address.LayerKey);
+  return address;
+}
+
+std::optional<TTileXyz> DecodeQuadkey(std::string_view digits) {
+  if (digits.size() > static_cast<std::size_t>(kMaxTileZoom)) return std::nullopt;
+  TTileXyz tile;
+  tile.Z = static_cast<int>(digits.size());
+  for (const char c : digits) {
+    if (c < '0' || c > '3') return std::nullopt;
+    const auto d = static_cast<std::uint32_t>(c - '0');
+    tile.X = (tile.X << 1) | (d & 1u);
+    tile.Y = (tile.Y << 1) | (d >> 1);
+  }
+  return tile;
+}
+
+std::string EncodeQuadkey(const TTileXyz& tile) {
+  std::string digits(static_cast<std::size_t>(tile.Z), '0');
+  for (int i = 0; i < tile.Z; ++i) {
+    const int bit = tile.Z - 1 - i;
+    digits[static_cast<std::size_t>(i)] =
+        static_cast<char>('0' + ((tile.X >> bit) & 1u) + 2 * ((tile.Y >> bit) & 1u));
+  }
+  return digits;
+}
+
+bool TileIsUnder(const TTileXyz& tile, const TTileXyz& ancestor) {
+  if (ancestor.Z < 0 || ancestor.Z > tile.Z) return false;
+  const int shift = tile.Z - ancestor.Z;
+  return (std::uint64_t{tile.X} >> shift) == ancestor.X &&
+         (std::uint64_t{tile.Y} >> shift) == ancestor.Y;
+}
+
+double LongitudeOf(double worldX) { return worldX * 360.0 - 180.0; }
+
+double LatitudeOf(double worldY) {
+  const double n = std::numbers::pi * (1.0 - 2.0 * worldY);
+  return std::atan(std::sinh(n)) * 180.0 / std::numbers::pi;
+}
+
+double WorldXOf(double longitude) { return (longitude + 180.0) / 360.0; }
+
+double WorldYOf(double latitude) {
+  const double limited = std::clamp(latitude, -85.05112878, 85.05112878);
+  const double phi = limited * std::numbers::pi / 180.0;
+  return (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / std::numbers::pi) / 2.0;
+}
+
+TLatLonBounds TileBounds(const TTileXyz& tile) {
+  const double side = std::ldexp(1.0, tile.Z);
+  TLatLonBounds b;
+  b.West = LongitudeOf(tile.X / side);
+  b.East = LongitudeOf((tile.X + 1.0) / side);
+  b.North = LatitudeOf(tile.Y / side);
+  b.South = LatitudeOf((tile.Y + 1.0) / side);
+  return b;
+}

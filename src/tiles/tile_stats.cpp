@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tile_stats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kLiteralPath = 0x80000000u;
+// Paths that follow no pattern, and the patterns themselves, have room of their own; past it a
+// tile keeps the path it had.
+constexpr std::size_t kMaxLiteralPathBytes = 8u << 20;
+constexpr std::size_t kMaxPathPatterns = 4096;
+constexpr std::size_t kMaxPathPatternBytes = 1u << 20;
+constexpr std::size_t kMaxPathBytes = 4096;
+constexpr char kMark = '\x01';  // in a pattern: the next character names a number
+constexpr std::size_t kFirstIndexSize = 1024;
+
+void AddSaturating(std::uint64_t& sum, std::uint64_t value) {
+  sum = value > std::numeric_limits<std::uint64_t>::max() - sum
+            ? std::numeric_limits<std::uint64_t>::max()
+            : sum + value;
+}
+
+void Increment(std::uint32_t& count) {
+  if (count != std::numeric_limits<std::uint32_t>::max()) ++count;
+}
+
+std::string_view Decimal(std::uint32_t value, char (&buffer)[12]) {
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+struct TRun {
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  char Name = 0;  // 0: not taken
+};
+
+// The last digit run (whole, not part of a longer one) spelling value that no other name took.
+TRun* LastRun(std::vector<TRun>& runs, std::string_view path, std::string_view value) {
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+    if (it->Name == 0 && path.substr(it->Begin, it->End - it->Begin) == value) return &*it;
+  return nullptr;
+}
+
+// The path with the tile's numbers marked, when it spells them all (z, x and y, or the quadkey).
+bool BuildPathPattern(std::string_view path, const TTileRecord& tile, std::string& out) {
+  if (path.find(kMark) != std::string_view::npos) return false;
+  thread_local std::vector<TRun> runs;
+  runs.clear();
+  for (std::size_t i = 0; i < path.size();) {
+    if (path[i] < '0' || path[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t e = i;
+    while (e < path.size() && path[e] >= '0' && path[e] <= '9') ++e;
+    runs.push_back({i, e});
+    i = e;
+  }
+  char yText[12], xText[12], zText[12];
+  TRun* y = LastRun(runs, path, Decimal(tile.Y, yText));
+  if (y != nullptr) y->Name = 'y';
+  TRun* x = y != nullptr ? LastRun(runs, path, Decimal(tile.X, xText)) : nullptr;
+  if (x != nullptr) x->Name = 'x';
+  TRun* z = x != nullptr ? LastRun(runs, path, Decimal(tile.Z, zText)) : nullptr;
+  if (z != nullptr) {
+    z->Name = 'z';
+  } else {
+    for (TRun& run : runs) run.Name = 0;
+    const std::string quadkey = EncodeQuadkey(tile.Tile());
+    TRun* q = tile.Z > 0 ? LastRun(runs, path, quadkey) : nullptr;
+    if (q == nullptr) return false;
+    q->Name = 'q';
+  }
+  out.clear();
+  std::size_t pos = 0;
+  for (const TRun& run : runs) {
+    if (run.Name == 0) continue;
+    out.append(path.substr(pos, run.Begin - pos));
+    out += kMark;
+    out += run.Name;
+    pos = run.End;
+  }
+  out.append(path.substr(pos));
+  return true;
+}
+
+}  // namespace
+
+TTileOutcome OutcomeOf(const TUrlData& finished) {
+  if (finished.HttpCode == 0 || finished.HttpCode >= 400 || finished.ErrorCode != 0)
+    return TTileOutcome::Error;
+  const bool inet = finished.InetBytes != 0;
+  const bool cache = finished.CacheBytes != 0;
+  if (inet && cache) return TTileOutcome::Both;
+  if (inet) return TTileOutcome::Network;
+  if (cache) return TTileOutcome::Cache;
+  return TTileOutcome::None;
+}
+
+std::optional<double> TZoomCounts::HitRatio() const {
+  if (Requests == 0) return std::nullopt;
+  return static_cast<double>(Count(TTileOutcome::Cache) + Count(TTileOutcome::Both)) /
+         static_cast<double>(Requests);
+}
+
+std::uint64_t TZoomCounts::Bytes() const {
+  std::uint64_t sum = NetBytes;
+  AddSaturating(sum, CacheBytes);
+  return sum;
+}
+
+TZoomCounts& TZoomCounts::operator+=(const TZoomCounts& other) {
+  AddSaturating(Requests, other.Requests);
+  for (std::size_t i = 0; i < ByOutcome.size(); ++i)
+    AddSaturating(ByOutcome[i], other.ByOutcome[i]);
+  AddSaturating(NetBytes, other.NetBytes);
+  AddSaturating(CacheBytes, other.CacheBytes);
+  return *this;
+}
+
+TZoomCounts TTileLayer::Total() const {
+  TZoomCounts total;
+  for (const TZoomCounts& zoom : Zooms) total += zoom;
+  return total;
+}
+
+std::uint64_t TTileRecord::Requests() const {
+  std::uint64_t sum = 0;
+  for (const std::uint32_t count : Counts) sum += count;
+  return sum;
+}
+
+TTileStats::TTileStats(std::size_t maxTiles) : FMaxTiles(maxTiles) { Clear(); }
+
+TTileStats::~TTileStats() = default;
+
+void TTileStats::Clear() {
+  FLayers.clear();
+  FLayerIndex.clear();
+  FChunks.clear();
+  FTileCount = 0;
+  FFull = false;
+  FIndex.assign(kFirstIndexSize, 0);
+  FIndexMask = kFirstIndexSize - 1;
+  FStarted.assign(kStartedPlaces, TStarted{});
+  FPathPatterns.clear();
+  FPathPatternIndex.clear();
+  FPathPatternBytes = 0;
+  FLiteralPaths.clear();
+  FLiteralPaths.shrink_to_fit();
+  ++FGeneration;
+}
+
+void TTileStats::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) HandleUrlData(events[i]);
+}
+
+void TTileStats::HandleUrlData(const TUrlData& data) {
+  TStarted& started = FStarted[static_cast<std::uint32_t>(data.Id) & (kStartedPlaces - 1)];
+  std::uint16_t layer = 0;
+  TTileXyz tile;
+  TTileScheme scheme{};
+  if (data.Finished == 0) {
+    started.Id = data.Id;
+    if (Recognise(data.Url, layer, tile, scheme)) {
+      started.State = 1;
+      started.Layer = layer;
+      started.Z = static_cast<std::uint8_t>(tile.Z);
+      started.X = tile.X;
+      started.Y = tile.Y;
+    } else {
+      started.State = 2;
+    }
+    return;
+  }
+  bool isTile = false;
+  if (started.State != 0 && started.Id == data.Id) {
+    isTile = started.State == 1;
+    layer = started.Layer;
+    tile = {started.Z, started.X, started.Y};
+    started.State = 0;
+  } else if (!data.Url.empty()) {
+    isTile = Recognise(data.Url, layer, tile, scheme);
+  }
+  if (isTile) Count(layer, tile, data);
+}
+
+bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile,
+                           TTileScheme& scheme) {
+  const std::optional<TTileMatch> match = MatchTile(url);
+  if (!match) return false;
+  BuildLayerKey(url, *match, FKey);
+  layer = LayerOf(FKey);
+  tile = match->Tile;
+  scheme = match->Scheme;
+  return true;
+}
+
+std::uint16_t TTileStats::LayerOf(std::string_view key) {
+  const auto found = FLayerIndex.find(key);
+  if (found != FLayerIndex.end()) return static_cast<std::uint16_t>(found->second);
+  if (FLayers.size() + 1 >= kMaxTileLayers) {
+    // The last place is the shared row of every layer that found no place of its own.
+    if (FLayers.size() + 1 == kMaxTileLayers) {
+      auto other = std::make_unique<TTileLayer>();
+      other->IsOther = true;
+      FLayers.push_back(std::move(other));
+    }
+    return static_cast<std::uint16_t>(kMaxTileLayers - 1);
+  }
+  auto layer = std::make_unique<TTileLayer>();
+  layer->Key = std::string(key);
+  const auto index = static_cast<std::uint32_t>(FLayers.size());
+  FLayerIndex.emplace(layer->Key, index);
+  FLayers.push_back(std::move(layer));
+  return static_cast<std::uint16_t>(index);
+}
+
+void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData& finished) {
+  const TTileOutcome outcome = OutcomeOf(finished);
+  TTileLayer& l = *FLayers[layer];
+  TZoomCounts& zoom = l.Zooms[static_cast<std::size_t>(tile.Z)];
+  AddSaturating(zoom.Requests, 1);
+  AddSaturating(zoom.ByOutcome[static_cast<std::size_t>(outcome)], 1);
+  AddSaturating(zoom.NetBytes, finished.InetBytes);
+  AddSaturating(zoom.CacheBytes, finished.CacheBytes);
+  if (TTileRecord* record = FindOrAddTile(layer, tile)) {
+    Increment(record->Counts[static_cast<std::size_t>(outcome)]);
+    if (!finished.FilePath.empty()) StorePath(*record, finished.FilePath);
+  }
+  ++FGeneration;
+}
+
+std::size_t TTileStats::IndexPlace(std::uint16_t layer, const TTileXyz& tile) const {
+  std::uint64_t h = ((std::uint64_t{tile.X} << 32) | tile.Y) * 0x9E3779B97F4A7C15ull;
+  h ^= (static_cast<std::uint64_t>(layer) << 8 | static_cast<std::uint64_t>(tile.Z)) *
+       0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & FIndexMask;
+}
+
+std::optional<std::size_t> TTileStats::FindTile(std::uint16_t layer, const TTileXyz& tile) const {
+  for (std::size_t place = IndexPlace(layer, tile);; place = (place + 1) & FIndexMask) {
+    const std::uint32_t entry = FIndex[place];
+    if (entry == 0) return std::nullopt;
+    const TTileRecord& r = Tile(entry - 1);
+    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) return entry - 1;
+  }
+}
+
+TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile) {
+  std::size_t place = IndexPlace(layer, tile);
+  for (;; place = (place + 1) & FIndexMask) {
+    const std::uint32_t entry = FIndex[place];
+    if (entry == 0) break;
+    TTileRecord& r = FChunks[(entry - 1) >> kChunkShift][(entry - 1) & (kChunkSize - 1)];
+    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) return &r;
+  }
+  if (FTileCount >= FMaxTiles) {
+    FFull = true;
+    return nullptr;
+  }
+  if ((FTileCount + 1) * 2 > FIndex.size()) {
+    GrowIndex();
+    place = IndexPlace(layer, tile);
+    while (FIndex[place] != 0) place = (place + 1) & FIndexMask;
+  }
+  const std::size_t index = FTileCount++;
+  if ((index >> kChunkShift) == FChunks.size())
+    FChunks.push_back(std::make_unique<TTileRecord[]>(kChunkSize));
+  TTileRecord& r = FChunks[index >> kChunkShift][index & (kChunkSize - 1)];
+  r = TTileRecord{};
+  r.X = tile.X;
+  r.Y = tile.Y;
+  r.Z = static_cast<std::uint8_t>(tile.Z);
+  r.Layer = layer;
+  FIndex[place] = static_cast<std::uint32_t>(index + 1);
+  ++FLayers[layer]->DistinctTiles;
+  return &r;
+}
+
+void TTileStats::GrowIndex() {
+  FIndex.assign(FIndex.size() * 2, 0);
+  FIndexMask = FIndex.size() - 1;
+  for (std::size_t i = 0; i < FTileCount; ++i) {
+    const TTileRecord& r = Tile(i);
+    std::size_t place = IndexPlace(r.Layer, r.Tile());
+    while (FIndex[place] != 0) place = (place + 1) & FIndexMask;
+    FIndex[place] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void TTileStats::StorePath(TTileRecord& record, std::string_view path) {
+  if (path.size() > kMaxPathBytes) return;
+  if (BuildPathPattern(path, record, FPathBuffer)) {
+    const auto found = FPathPatternIndex.find(std::string_view(FPathBuffer));
+    if (found != FPathPatternIndex.end()) {
+      record.Path = found->second + 1;
+      return;
+    }
+    if (FPathPatterns.size() < kMaxPathPatterns &&
+        FPathPatternBytes + FPathBuffer.size() <= kMaxPathPatternBytes) {
+      const auto index = static_cast<std::uint32_t>(FPathPatterns.size());
+      FPathPatterns.push_back(FPathBuffer);
+      FPathPatternIndex.emplace(FPathBuffer, index);
+      FPathPatternBytes += FPathBuffer.size();
+      record.Path = index + 1;
+      return;
+    }
+  }
+  // The same path again costs nothing more.
+  if ((record.Path & kLiteralPath) != 0 && TilePath(record) == path) return;
+  if (FLiteralPaths.size() + path.size() + 2 > kMaxLiteralPathBytes) return;
+  const auto offset = static_cast<std::uint32_t>(FLiteralPaths.size());
+  FLiteralPaths += static_cast<char>(path.size() & 0xff);
+  FLiteralPaths += static_cast<char>(path.size() >> 8);
+  FLiteralPaths.append(path);
+  record.Path = kLiteralPath | offset;
+}
+
+std::string TTileStats::TilePath(const TTileRecord& record) const {
+  if (record.Path == 0) return {};
+  if ((record.Path & kLiteralPath) != 0) {
+    const std::size_t offset = record.Path & ~kLiteralPath;
+    const std::size_t size =
+        static_cast<unsigned char>(FLiteralPaths[offset]) |
+        static_cast<std::size_t>(static_cast<unsigned char>(FLiteralPaths[offset + 1])) << 8;
+    return FLiteralPaths.substr(offset + 2, size);
+  }
+  const std::string& pattern = FPathPatterns[record.Path - 1];
+  std::string path;
+  path.reserve(pattern.size() + 16);
+  char text[12];
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != kMark || i + 1 == pattern.size()) {
+      path += pattern[i];
+      continue;
+    }
+    switch (pattern[++i]) {
+      case 'z': path.append(Decimal(record.Z, text)); break;
+      case 'x': path.append(Decimal(record.X, text)); break;
+      case 'y': path.append(Decimal(record.Y, text)); break;
+      case 'q': path.append(EncodeQuadkey(record.Tile())); break;
+      default: break;
+    }
+  }
+  return path;
+}
+
+std::array<TZoomCounts, kMaxTileZoom + 1> TTileStats::ZoomTotals() const {
+  std::array<TZoomCounts, kMaxTileZoom + 1> totals{};
+  for (const auto& layer : FLayers)
+    for (std::size_t z = 0; z < totals.size(); ++z) totals[z] += layer->Zooms[z];
+  return totals;
+}
+
+std::size_t TTileStats::MemoryBytes() const {
+  std::size_t bytes = FChunks.size() * kChunkSize * sizeof(TTileRecord);
+  bytes += FIndex.capacity() * sizeof(std::uint32_t);
+  bytes += FLayers.size() * sizeof(TTileLayer);
+  for (const auto& layer : FLayers) bytes += layer->Key.capacity() * 2;  // and its index entry
+  bytes += FStarted.capacity() * sizeof(TStarted);
+  bytes += FPathPatternBytes * 2 + FLiteralPaths.capacity();
+  return bytes;
+}
