@@ -31,7 +31,8 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   edtFilter->setPlaceholderText(
       WithKeyName(Translate("Filter"), QKeySequence(Qt::CTRL | Qt::Key_F)));
   edtFilter->setToolTip(
-      N_("Words that all must match the URL; -word excludes, host:, code:404, code:5xx, is:error"));
+      N_("Words that all must match the URL; -word excludes, host:, code:404, code:5xx, is:error, "
+         "tile:z/x/y, z:10-14, layer:"));
   edtFilter->setClearButtonEnabled(true);
   edtFilter->installEventFilter(this);
 

@@ -1,12 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "url_filter.h"
 
+#include <QList>
+
 #include <array>
+#include <string>
 #include <utility>
+
+#include "tiles/tile_address.h"
+#include "tiles/tms_marks.h"
 
 namespace {
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Decimal digits only, at most 2^32 - 1.
+std::optional<std::uint32_t> ParseNumber(QStringView digits) {
+  if (digits.isEmpty() || digits.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const QChar c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c.unicode() - u'0');
+  }
+  if (value > UINT32_MAX) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<int> ParseZoom(QStringView digits) {
+  const std::optional<std::uint32_t> z = ParseNumber(digits);
+  if (!z || *z > static_cast<std::uint32_t>(kMaxTileZoom)) return std::nullopt;
+  return static_cast<int>(*z);
+}
+
+// The tile a row asks for, as the map places it; read once per row and only when a term needs it.
+class TRowTile {
+ public:
+  explicit TRowTile(QStringView url) : FUrl(url) {}
+  const std::optional<TTileAddress>& Address() {
+    if (!FRead) {
+      FRead = true;
+      FAddress = RecognizeTile(FUrl.toUtf8().toStdString());
+      if (FAddress && SharedTmsMarks().Contains(FAddress->LayerKey))
+        FAddress->Tile.Y = FlipY(FAddress->Tile.Z, FAddress->Tile.Y);
+    }
+    return FAddress;
+  }
+
+ private:
+  QStringView FUrl;
+  bool FRead = false;
+  std::optional<TTileAddress> FAddress;
+};
 
 }  // namespace
 
@@ -62,8 +106,39 @@ TUrlFilter::TTerm TUrlFilter::ParseWord(const QString& word) {
       return {TKind::CodeClass, QString(), code[0].digitValue()};
   }
 
+  if (std::optional<TTerm> tile = ParseTileWord(word)) return *tile;
+
   if (word.size() > 1 && word.startsWith(u'-')) return {TKind::Excludes, word.mid(1)};
   return {TKind::Contains, word};
+}
+
+std::optional<TUrlFilter::TTerm> TUrlFilter::ParseTileWord(const QString& word) {
+  if (word.startsWith(QLatin1String("layer:"), Qt::CaseInsensitive) && word.size() > 6)
+    return TTerm{TKind::Layer, word.mid(6)};
+
+  if (word.startsWith(QLatin1String("z:"), Qt::CaseInsensitive)) {
+    const QStringView range = QStringView(word).mid(2);
+    const qsizetype dash = range.indexOf(u'-');
+    const std::optional<int> low = ParseZoom(dash < 0 ? range : range.left(dash));
+    const std::optional<int> high = dash < 0 ? low : ParseZoom(range.mid(dash + 1));
+    if (!low || !high) return std::nullopt;
+    return TTerm{TKind::Zoom, QString(), std::min(*low, *high), std::max(*low, *high)};
+  }
+
+  if (word.startsWith(QLatin1String("tile:"), Qt::CaseInsensitive)) {
+    const QList<QStringView> parts = QStringView(word).mid(5).split(u'/');
+    if (parts.size() != 3) return std::nullopt;
+    const std::optional<int> z = ParseZoom(parts[0]);
+    const std::optional<std::uint32_t> x = ParseNumber(parts[1]);
+    const std::optional<std::uint32_t> y = ParseNumber(parts[2]);
+    if (!z || !x || !y || (std::uint64_t{*x} >> *z) != 0 || (std::uint64_t{*y} >> *z) != 0)
+      return std::nullopt;
+    TTerm term{TKind::Tile, QString(), *z};
+    term.X = *x;
+    term.Y = *y;
+    return term;
+  }
+  return std::nullopt;
 }
 
 bool TUrlFilter::StatesMatch(unsigned states, const TFilterRow& row) {
@@ -84,6 +159,7 @@ bool TUrlFilter::SourcesMatch(unsigned sources, const TFilterRow& row) {
 bool TUrlFilter::Matches(const TFilterRow& row) const {
   if (FToggles.States != 0 && !StatesMatch(FToggles.States, row)) return false;
   if (FToggles.Sources != 0 && !SourcesMatch(FToggles.Sources, row)) return false;
+  TRowTile tile(row.Url);
   for (const TTerm& term : FTerms) {
     switch (term.Kind) {
       case TKind::Contains:
@@ -107,6 +183,20 @@ bool TUrlFilter::Matches(const TFilterRow& row) const {
         break;
       case TKind::Sources:
         if (!SourcesMatch(static_cast<unsigned>(term.Number), row)) return false;
+        break;
+      case TKind::Tile:
+        if (!tile.Address() || !TileIsUnder(tile.Address()->Tile, {term.Number, term.X, term.Y}))
+          return false;
+        break;
+      case TKind::Zoom:
+        if (!tile.Address() || tile.Address()->Tile.Z < term.Number ||
+            tile.Address()->Tile.Z > term.Number2)
+          return false;
+        break;
+      case TKind::Layer:
+        if (!tile.Address() || !QString::fromStdString(tile.Address()->LayerKey)
+                                    .contains(term.Text, Qt::CaseInsensitive))
+          return false;
         break;
     }
   }

@@ -9,11 +9,16 @@
 //   host:TEXT   the URL's host contains TEXT
 //   code:404    a finished request answered 404; code:4xx any 4.. answer (any digit, then xx)
 //   is:error, is:running, is:ready, is:net, is:cache, is:both   the toggles, in words
+//   tile:12/2474/1282   a request for that map tile or any tile under it (TMS layers counted
+//               from the south, as the Tiles page marks them)
+//   z:12, z:10-14   a tile request at that zoom, or between the two (both included)
+//   layer:TEXT  a tile request whose layer key contains TEXT (see tiles/tile_address.h)
 // A word the grammar cannot read is plain text, never an error.
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The quick toggles, as bits. Within a group the ticked ones combine by OR; nothing ticked in a
@@ -54,13 +59,27 @@ class TUrlFilter {
   TFilterToggles Toggles() const { return FToggles; }
 
  private:
-  enum class TKind { Contains, Excludes, Host, Code, CodeClass, States, Sources };
+  enum class TKind {
+    Contains,
+    Excludes,
+    Host,
+    Code,
+    CodeClass,
+    States,
+    Sources,
+    Tile,
+    Zoom,
+    Layer
+  };
   struct TTerm {
     TKind Kind;
     QString Text;
-    int Number = 0;  // the code, the class digit, or toggle bits
+    int Number = 0;              // the code, the class digit, toggle bits, or the (lowest) zoom
+    int Number2 = 0;             // the highest zoom
+    std::uint32_t X = 0, Y = 0;  // the tile
   };
   static TTerm ParseWord(const QString& word);
+  static std::optional<TTerm> ParseTileWord(const QString& word);
   static bool StatesMatch(unsigned states, const TFilterRow& row);
   static bool SourcesMatch(unsigned sources, const TFilterRow& row);
 

@@ -4,6 +4,7 @@
 
 #include "monitor/url_filter.h"
 #include "qt_print.h"
+#include "tiles/tms_marks.h"
 
 namespace {
 
@@ -104,6 +105,72 @@ TEST(UrlFilter, TogglesCombineByOrWithinAGroupAndByAndAcross) {
   // The toggles and the box combine by AND.
   EXPECT_FALSE(TUrlFilter(QStringLiteral("web"), {kShowRunning, 0}).Matches(running));
   EXPECT_TRUE(TUrlFilter(QStringLiteral("tiles"), {kShowRunning, 0}).Matches(running));
+}
+
+TEST(UrlFilter, TileZoomAndLayerTerms) {
+  const TFilterRow osm =
+      Finished(QStringLiteral("https://tile.example-osm.test/12/2474/1282.png"), 200, false, 0, 9);
+  const TFilterRow google =
+      Running(QStringLiteral("http://mt1.example-tiles.test/vt/lyrs=m&x=4&y=2&z=3"));
+  const TFilterRow web = Finished(kWebUrl, 200, false, 10, 0);
+  const TFilterRow notes = Running(QStringLiteral("http://notes.example/tile:3/8/2/z:40"));
+  const struct TCase {
+    const char* Text;
+    TFilterRow Row;
+    bool Shown;
+  } cases[] = {
+      {"tile:12/2474/1282", osm, true},
+      {"tile:11/1237/641", osm, true},  // and every tile under it
+      {"tile:0/0/0", osm, true},
+      {"TILE:10/618/320", osm, true},
+      {"tile:13/4948/2564", osm, false},  // a tile under the row's is not the row's
+      {"tile:12/2474/1283", osm, false},
+      {"tile:3/4/2", google, true},
+      {"tile:3/4/2", web, false},   // no tile at all
+      {"tile:3/8/2", notes, true},  // x out of range: plain text, found in the URL
+      {"tile:3/8/2", osm, false},
+      {"tile:33/0/0", osm, false},
+      {"tile:3/4", osm, false},
+      {"tile:3/4/2/1", osm, false},
+      {"tile:3/-4/2", osm, false},
+      {"tile:32/4294967296/0", osm, false},
+      {"z:12", osm, true},
+      {"Z:12", osm, true},
+      {"z:13", osm, false},
+      {"z:10-14", osm, true},
+      {"z:14-10", osm, true},  // either way round
+      {"z:13-14", osm, false},
+      {"z:3", google, true},
+      {"z:0-32", web, false},
+      {"z:40", notes, true},  // plain text
+      {"z:40", osm, false},
+      {"z:", osm, false},
+      {"z:1-", osm, false},
+      {"layer:example-osm", osm, true},
+      {"layer:example-osm", google, false},
+      {"layer:lyrs=m", google, true},
+      {"LAYER:MT{S}", google, true},  // the key, any case
+      {"layer:{z}/{x}/{y}", osm, true},
+      {"layer:{z}", web, false},
+      {"layer:2474", osm, false},  // the tile's numbers are no part of the key
+      {"tile:3/4/2 layer:mt{s} z:3 is:running", google, true},
+      {"tile:3/4/2 -lyrs", google, false},
+  };
+  for (const TCase& c : cases) {
+    const TUrlFilter filter(QString::fromUtf8(c.Text), {});
+    EXPECT_EQ(filter.Matches(c.Row), c.Shown)
+        << '"' << c.Text << "\" on " << c.Row.Url.toString().toStdString();
+  }
+}
+
+TEST(UrlFilter, TileTermsPlaceTmsLayersAsTheTilesPageMarksThem) {
+  const TFilterRow tms = Running(QStringLiteral("http://tms.example/3/4/5.png"));
+  EXPECT_TRUE(TUrlFilter(QStringLiteral("tile:3/4/5"), {}).Matches(tms));
+  SharedTmsMarks().Set("http://tms.example/{z}/{x}/{y}.png", true);
+  EXPECT_TRUE(TUrlFilter(QStringLiteral("tile:3/4/2"), {}).Matches(tms));
+  EXPECT_FALSE(TUrlFilter(QStringLiteral("tile:3/4/5"), {}).Matches(tms));
+  SharedTmsMarks().Assign({});
+  EXPECT_FALSE(TUrlFilter(QStringLiteral("tile:3/4/2"), {}).Matches(tms));
 }
 
 TEST(UrlFilter, HostOfUrls) {
