@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -438,6 +440,49 @@ TEST(SimMonitor, RequestLimitStopsStartsAndTheCountsFileTellsWhatWasSent) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().toStdString(),
             "started 300\nfinished " + std::to_string(finishes) + "\n");
+}
+
+// With --tile-files, each tile a report names as cached is there when the report comes: a real
+// picture, PNG or JPEG as its name says, of land and sea.
+TEST(SimMonitor, TileFilesAreRealPicturesOfTheirPartOfTheWorld) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TSim sim({"--flood", "1500", "--rate", "0", "--tile-files", dir.path()});
+  VV_ASSERT_SIM_UP(sim);
+  ASSERT_TRUE(sim.Client.Send(Command("START_MONITOR")));
+  ASSERT_TRUE(sim.Client.NextEvent());  // MONITOR_STARTED
+  int pictures = 0;
+  int mixed = 0;  // pictures with two colours over a tenth each: land and sea
+  std::set<std::string> formats;
+  for (int i = 0; i < 1500; ++i) {
+    auto event = sim.Client.NextEvent();
+    ASSERT_TRUE(event) << "only " << i << " reports arrived";
+    const auto u = ParseUrlData(event->Payload);
+    ASSERT_TRUE(u);
+    if (u->Finished == 0 || u->FilePath.empty() || u->Url.find("example-web") != std::string::npos)
+      continue;
+    const QString path = QString::fromStdString(u->FilePath);
+    ASSERT_TRUE(path.startsWith(dir.path() + "/")) << u->FilePath;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    const QImage image = reader.read();
+    ASSERT_EQ(image.size(), QSize(256, 256))
+        << u->FilePath << ": " << reader.errorString().toStdString();
+    const bool jpeg = path.endsWith(".jpg") || path.endsWith(".jpeg");
+    EXPECT_EQ(format, jpeg ? "jpeg" : "png") << u->FilePath;
+    formats.insert(format.toStdString());
+    ++pictures;
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < 256; y += 4)
+      for (int x = 0; x < 256; x += 4) ++colours[image.pixel(x, y) & 0xF0F0F0];
+    int large = 0;
+    for (const auto& [colour, count] : colours) large += count > 4096 / 10 ? 1 : 0;
+    if (large >= 2) ++mixed;
+  }
+  EXPECT_GT(pictures, 100);
+  EXPECT_GT(mixed, 0) << "no picture shows a coast";
+  EXPECT_EQ(formats, (std::set<std::string>{"jpeg", "png"}));
 }
 
 TEST(SimFaults, ChunksAndPaddingStillMakeWholeEvents) {

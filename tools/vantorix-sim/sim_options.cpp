@@ -55,6 +55,9 @@ Serves one client at a time; a new connection replaces the old one.
   --counts-file PATH  keep "started N" and "finished N" lines in PATH, the requests started and
                     finish reports sent so far; rewritten whole as they change
   --url-length N    make every URL N bytes long (padded at the end; up to 16000000)
+  --tile-files DIR  the tile cache is DIR: every tile reported as cached is written there as a
+                    small picture of its part of the world (land and sea), under the path the
+                    report names
   --version TEXT    first version text (default "1.0-sim"); second is "sim"
   --seed N          random seed (default 1)
   --exit-with-parent  end when the process that started the simulator ends
@@ -126,6 +129,10 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
     } else if (arg == "--url-length") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::size_t>(*v, 0, 16000000, o.urlLength)) return bad(v);
+    } else if (arg == "--tile-files") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.tileFiles = *v;
     } else if (arg == "--version") {
       const std::string* v = value();
       if (!v) return bad(v);

@@ -25,6 +25,7 @@ struct SimOptions {
   std::int64_t requests = 0;  // 0: no limit
   std::string countsFile;
   std::size_t urlLength = 0;  // 0: URLs as generated
+  std::string tileFiles;      // where cached tiles are written as pictures; empty: nowhere
   std::string version = "1.0-sim";
   std::uint64_t seed = 1;
   bool help = false;

@@ -41,6 +41,10 @@ SimServer::SimServer(const SimOptions& options, SimLog& log)
     : options_(options), log_(log), traffic_(options.seed) {
   traffic_.SetUrlLength(options.urlLength);
   traffic_.SetStartLimit(options.requests);
+  if (!options.tileFiles.empty()) {
+    traffic_.SetTileFiles(options.tileFiles);
+    settings_.TileCachePath = Utf8ToCp1251(options.tileFiles);
+  }
 }
 
 void SimServer::WriteCounts() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic_generator.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -39,23 +41,89 @@ constexpr std::array<WebResource, 8> kWeb = {{
 }};
 
 struct TileLayer {
-  const char* urlFormat;  // printf format with x, y, z (and a server digit where %d comes first)
-  bool serverDigit;
-  const char* folder;
-  const char* ext;
+  // {s} a server digit, {z} {x} {y} the tile, {q} its quadkey
+  const char* url;   // UTF-8 here, Windows-1251 on the wire
+  const char* file;  // below the tile cache, UTF-8
+  TileStyle style;
   std::int64_t minBytes;
   std::int64_t maxBytes;
 };
 
-constexpr std::array<TileLayer, 4> kTiles = {{
-    {"http://mt%d.example-tiles.test/vt/lyrs=m&x=%lld&y=%lld&z=%d", true, "map", "png", 3000,
+constexpr std::array<TileLayer, 6> kTiles = {{
+    {"http://mt{s}.example-tiles.test/vt/lyrs=m&x={x}&y={y}&z={z}",
+     "map/{z}/{x}/{y}.png",
+     {0xf2efe9, 0xaad3df},
+     3000,
      45000},
-    {"http://khm%d.example-tiles.test/kh/v=934&x=%lld&y=%lld&z=%d", true, "sat", "jpg", 10000,
+    {"http://khm{s}.example-tiles.test/kh/v=934&x={x}&y={y}&z={z}",
+     "sat/{z}/{x}/{y}.jpg",
+     {0x4f6b3a, 0x1d3557},
+     10000,
      70000},
-    {"https://tile.example-osm.test/%d/%lld/%lld.png", false, "osm", "png", 2000, 40000},
-    {"http://maps.example-tiles.test/слой/схема/%d/%lld/%lld.png", false, "схема", "png", 2000,
+    {"https://tile.example-osm.test/{z}/{x}/{y}.png",
+     "osm/{z}/{x}/{y}.png",
+     {0xeae6dc, 0x9ecae1},
+     2000,
+     40000},
+    {"http://maps.example-tiles.test/слой/схема/{z}/{x}/{y}.png",
+     "схема/{z}/{x}/{y}.png",
+     {0xfffbe6, 0xc6e2f5},
+     2000,
      35000},
+    {"https://wmts.example-maps.test/wmts?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0&LAYER=relief"
+     "&STYLE=default&TILEMATRIXSET=GoogleMapsCompatible&TILEMATRIX=EPSG:3857:{z}&TILEROW={y}"
+     "&TILECOL={x}&FORMAT=image/png",
+     "relief/{z}/{y}/{x}.png",
+     {0xd8c9a3, 0x8fb8d8},
+     4000,
+     50000},
+    {"http://ecn.t{s}.example-tiles.test/tiles/a{q}.jpeg?g=1234",
+     "aerial/{q}.jpeg",
+     {0x5d7046, 0x22415e},
+     8000,
+     60000},
 }};
+
+std::string Quadkey(int z, std::int64_t x, std::int64_t y) {
+  std::string digits;
+  for (int bit = z - 1; bit >= 0; --bit)
+    digits += static_cast<char>('0' + ((x >> bit) & 1) + 2 * ((y >> bit) & 1));
+  return digits;
+}
+
+// The template with its placeholders filled in.
+std::string Expand(std::string_view text, int server, int z, std::int64_t x, std::int64_t y) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}') {
+      switch (text[i + 1]) {
+        case 's':
+          out += std::to_string(server);
+          i += 2;
+          continue;
+        case 'z':
+          out += std::to_string(z);
+          i += 2;
+          continue;
+        case 'x':
+          out += std::to_string(x);
+          i += 2;
+          continue;
+        case 'y':
+          out += std::to_string(y);
+          i += 2;
+          continue;
+        case 'q':
+          out += Quadkey(z, x, y);
+          i += 2;
+          continue;
+        default: break;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
 
 enum class Outcome {
   Cache,
@@ -133,15 +201,17 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
         static_cast<std::int64_t>(side * 0.604) + Uniform(-6, 6), 0, side - 1));
     const auto y = static_cast<long long>(std::clamp<std::int64_t>(
         static_cast<std::int64_t>(side * 0.320) + Uniform(-6, 6), 0, side - 1));
-    char text[256];
-    if (layer.serverDigit) {
-      std::snprintf(text, sizeof text, layer.urlFormat, static_cast<int>(Uniform(0, 3)), x, y, z);
+    const std::string_view urlTemplate = layer.url;
+    const int server =
+        urlTemplate.find("{s}") != std::string_view::npos ? static_cast<int>(Uniform(0, 3)) : 0;
+    url = Expand(urlTemplate, server, z, x, y);
+    const std::string rest = Expand(layer.file, 0, z, x, y);
+    if (tileFiles_.empty()) {
+      file = JoinPath(settings.TileCachePath, rest);
     } else {
-      std::snprintf(text, sizeof text, layer.urlFormat, z, x, y);
+      file = tileFiles_ + "/" + rest;
+      p.picture = {true, z, x, y, layer.style};
     }
-    url = text;
-    std::snprintf(text, sizeof text, "%s/%d/%lld/%lld.%s", layer.folder, z, x, y, layer.ext);
-    file = JoinPath(settings.TileCachePath, text);
     size = Uniform(layer.minBytes, layer.maxBytes);
   } else {
     p.kind = Kind::Web;
@@ -232,6 +302,22 @@ UrlReport TrafficGenerator::Start(Clock::time_point now, const ServerSettings& s
   return start;
 }
 
+void TrafficGenerator::SetTileFiles(const std::string& folder) {
+  tileFiles_ = folder;
+  while (tileFiles_.size() > 1 && tileFiles_.back() == '/') tileFiles_.pop_back();
+}
+
+void TrafficGenerator::WritePicture(const std::string& path, const Picture& picture) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return;  // the same tile looks the same every time
+  std::string error;
+  if (!WriteTilePicture(path, picture.z, picture.x, picture.y, picture.style, error) &&
+      !pictureErrorShown_) {
+    pictureErrorShown_ = true;
+    std::fprintf(stderr, "vantorix-sim: %s\n", error.c_str());
+  }
+}
+
 UrlReport TrafficGenerator::Finish(std::multimap<Clock::time_point, Pending>::iterator it) {
   Pending p = std::move(it->second);
   inFlight_.erase(it);
@@ -246,6 +332,8 @@ UrlReport TrafficGenerator::Finish(std::multimap<Clock::time_point, Pending>::it
   }
   counters_.R += static_cast<std::int64_t>(p.finish.CacheBytes);
   if (p.written) counters_.W += inet;
+  // The file that the report names is there by the time the report goes out.
+  if (p.picture.wanted && !p.finish.FilePath.empty()) WritePicture(p.finish.FilePath, p.picture);
   return std::move(p.finish);
 }
 

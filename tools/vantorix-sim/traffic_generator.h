@@ -10,6 +10,7 @@
 #include <string>
 
 #include "event_encoder.h"
+#include "tile_picture.h"
 
 namespace sim {
 
@@ -21,6 +22,9 @@ class TrafficGenerator {
 
   // Every URL from now on is padded to this length (0: as generated), for tests of huge URLs.
   void SetUrlLength(std::size_t length) { urlLength_ = length; }
+  // Tiles from now on are cached below folder (UTF-8), and each one a report names as cached is
+  // written there as a picture; empty: below the settings' tile cache, and nothing is written.
+  void SetTileFiles(const std::string& folder);
 
   // No more than this many requests are ever started (0: no limit); those started still finish.
   void SetStartLimit(std::int64_t limit) { startLimit_ = limit; }
@@ -41,16 +45,26 @@ class TrafficGenerator {
  private:
   enum class Kind : std::int32_t { Tile = 1, Web = 2 };
 
+  struct Picture {
+    bool wanted = false;
+    int z = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    TileStyle style{};
+  };
+
   struct Pending {
     UrlReport finish;
     Kind kind = Kind::Tile;
     std::int64_t uploaded = 0;
     bool written = false;
+    Picture picture;
   };
 
   UrlReport Start(Clock::time_point now, const ServerSettings& settings);
   UrlReport Finish(std::multimap<Clock::time_point, Pending>::iterator it);
   std::int64_t Uniform(std::int64_t low, std::int64_t high);
+  void WritePicture(const std::string& path, const Picture& picture);
 
   std::mt19937_64 rng_;
   std::int32_t nextId_ = 1;
@@ -60,6 +74,8 @@ class TrafficGenerator {
   std::int64_t startLimit_ = 0;
   std::int64_t started_ = 0;
   std::int64_t finished_ = 0;
+  std::string tileFiles_;
+  bool pictureErrorShown_ = false;
 };
 
 }  // namespace sim
