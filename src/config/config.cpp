@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -31,10 +33,22 @@ QString Gui() { return QStringLiteral("gui"); }
 QString Window() { return QStringLiteral("window"); }
 QString UrlWin() { return QStringLiteral("urlwin"); }
 QString Metrics() { return QStringLiteral("metrics"); }
+QString Tiles() { return QStringLiteral("tiles"); }
 
 constexpr int kMaxColumns = 15;
+// More TMS marks than any server has layers: a file edited by hand cannot make the list grow
+// without end.
+constexpr int kMaxTmsLayers = 1024;
 
 QString ColumnKey(qsizetype number) { return QStringLiteral("Column%1").arg(number); }
+QString TmsKey(qsizetype number) { return QStringLiteral("Tms%1").arg(number); }
+
+// A number written with a point, whatever the locale; the fallback for anything else.
+double ReadDouble(const TIniFile& ini, const QString& key, double fallback) {
+  bool ok = false;
+  const double value = ini.ReadString(Tiles(), key, QString()).toDouble(&ok);
+  return ok && std::isfinite(value) ? value : fallback;
+}
 
 // The monitor's switches and their keys in "gui", in the order they are written.
 std::array<std::pair<const char*, bool*>, 7> MonitorSwitches(TGUIConf& conf) {
@@ -147,6 +161,17 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
   conf.DetailsWidth = ini.ReadInteger(Gui(), QStringLiteral("DetailsWidth"), defaults.DetailsWidth);
   conf.MetricsListen = ini.ReadString(Metrics(), QStringLiteral("Listen"), defaults.MetricsListen);
   conf.MetricsHosts = ini.ReadInteger(Metrics(), QStringLiteral("Hosts"), defaults.MetricsHosts);
+  conf.TileLongitude = ReadDouble(ini, QStringLiteral("Longitude"), defaults.TileLongitude);
+  conf.TileLatitude = ReadDouble(ini, QStringLiteral("Latitude"), defaults.TileLatitude);
+  conf.TileZoom = ReadDouble(ini, QStringLiteral("Zoom"), defaults.TileZoom);
+  conf.ShowCachedTiles =
+      ini.ReadBool(Tiles(), QStringLiteral("ShowCached"), defaults.ShowCachedTiles);
+  // The marks end at the first missing or empty one.
+  for (int k = 1; k <= kMaxTmsLayers; ++k) {
+    const QString layer = ini.ReadString(Tiles(), TmsKey(k), QString());
+    if (layer.isEmpty()) break;
+    conf.TmsLayers.append(layer);
+  }
   return conf;
 }
 
@@ -198,6 +223,34 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
     ini.WriteString(Metrics(), QStringLiteral("Listen"), conf.MetricsListen);
   if (usedInMetrics("Hosts", conf.MetricsHosts != defaults.MetricsHosts))
     ini.WriteInteger(Metrics(), QStringLiteral("Hosts"), conf.MetricsHosts);
+  // The section "tiles" the same way: only once it is used.
+  const auto usedTiles = [&ini](const QString& key, bool differs) {
+    return differs || ini.ReadValue(Tiles(), key).has_value();
+  };
+  const std::pair<QString, std::pair<double, int>> numbers[] = {
+      {QStringLiteral("Longitude"), {conf.TileLongitude, 6}},
+      {QStringLiteral("Latitude"), {conf.TileLatitude, 6}},
+      {QStringLiteral("Zoom"), {conf.TileZoom, 2}}};
+  const double defaultNumbers[] = {defaults.TileLongitude, defaults.TileLatitude,
+                                   defaults.TileZoom};
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    const auto& [key, value] = numbers[i];
+    const QString text = QString::number(value.first, 'f', value.second);
+    if (usedTiles(key, text != QString::number(defaultNumbers[i], 'f', value.second)))
+      ini.WriteString(Tiles(), key, text);
+  }
+  if (usedTiles(QStringLiteral("ShowCached"), conf.ShowCachedTiles != defaults.ShowCachedTiles))
+    ini.WriteBool(Tiles(), QStringLiteral("ShowCached"), conf.ShowCachedTiles);
+  // Marks that are gone leave an empty key, which ends the list when it is read back.
+  const qsizetype marks = std::min<qsizetype>(conf.TmsLayers.size(), kMaxTmsLayers);
+  for (qsizetype k = 1; k <= kMaxTmsLayers; ++k) {
+    if (k <= marks)
+      ini.WriteString(Tiles(), TmsKey(k), conf.TmsLayers[k - 1]);
+    else if (ini.ReadValue(Tiles(), TmsKey(k)).value_or(QString()).isEmpty())
+      break;
+    else
+      ini.WriteString(Tiles(), TmsKey(k), QString());
+  }
 
   const QByteArray bytes = ini.ToBytes();
   if (bytes == read.Data) return true;      // already on disk as it is

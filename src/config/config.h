@@ -3,6 +3,7 @@
 // The client's own settings, kept in options/Vantoview.ini under the working directory.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -35,6 +36,13 @@ struct TGUIConf {
   // them when it uses them.
   QString MetricsListen;
   std::int32_t MetricsHosts = 25;
+  // The Tiles page: the middle of the map in degrees and its zoom, the cached tiles drawn under
+  // it, and the layers marked TMS (by layer key), in section "tiles".
+  double TileLongitude = 0;
+  double TileLatitude = 0;
+  double TileZoom = 1;
+  bool ShowCachedTiles = true;
+  QStringList TmsLayers;
 };
 
 extern TGUIConf GUIConf;

@@ -330,6 +330,46 @@ TEST_F(Config, MetricsSectionIsReadAndKeptWithItsUnknownKeys) {
   EXPECT_EQ(back.MetricsHosts, 40);
 }
 
+// The Tiles page keeps its map, its switch and its TMS marks in [tiles], once they are used; a
+// shorter list of marks leaves no old mark behind, and nonsense reads as the defaults.
+TEST_F(Config, TileKeysAppearOnceUsedAndMarksShrink) {
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_TRUE(conf.ShowCachedTiles);
+  EXPECT_TRUE(conf.TmsLayers.isEmpty());
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("[tiles]"));
+
+  conf.TileLongitude = 37.6;
+  conf.TileLatitude = -55.75;
+  conf.TileZoom = 9.25;
+  conf.ShowCachedTiles = false;
+  conf.TmsLayers = {QStringLiteral("http://a.example/{z}/{x}/{y}.png"),
+                    QStringLiteral("http://b.example/t?x={x}&y={y}&z={z}"),
+                    QStringLiteral("http://c.example/{z}/{x}/{y}.png")};
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  TGUIConf back = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_DOUBLE_EQ(back.TileLongitude, 37.6);
+  EXPECT_DOUBLE_EQ(back.TileLatitude, -55.75);
+  EXPECT_DOUBLE_EQ(back.TileZoom, 9.25);
+  EXPECT_FALSE(back.ShowCachedTiles);
+  EXPECT_EQ(back.TmsLayers, conf.TmsLayers);
+  EXPECT_TRUE(ReadFile(GUIConfFilePath()).contains("Tms2=http://b.example/t?x={x}&y={y}&z={z}"));
+
+  conf.TmsLayers = {QStringLiteral("http://c.example/{z}/{x}/{y}.png")};
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_EQ(LoadGUIConfFrom(GUIConfFilePath()).TmsLayers, conf.TmsLayers);
+
+  WriteFile(GUIConfFilePath(),
+            "[tiles]\nLongitude=east\nLatitude=nan\nZoom=1e999\nTms1=\nTms2=x\n");
+  back = LoadGUIConfFrom(GUIConfFilePath());
+  const TGUIConf defaults;
+  EXPECT_EQ(back.TileLongitude, defaults.TileLongitude);
+  EXPECT_EQ(back.TileLatitude, defaults.TileLatitude);
+  EXPECT_EQ(back.TileZoom, defaults.TileZoom);
+  EXPECT_TRUE(back.TmsLayers.isEmpty());  // the list ends at the first empty mark
+}
+
 TEST_F(Config, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
   SaveGUIConf();
   struct stat before {};
