@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -27,12 +29,16 @@
 #include "live/live_feed.h"
 #include "localization/gnugettext.h"
 #include "metrics/metrics_feed.h"
+#include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_list_model.h"
 #include "options/options_page.h"
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
+#include "tiles/tile_stats.h"
+#include "tiles/tile_texts.h"
+#include "tiles/tiles_page.h"
 #include "traffic/traffic_page.h"
 #include "utils/utils.h"
 
@@ -107,7 +113,13 @@ void TForm1::BuildForm() {
       &FLiveFeed->Traffic(), [this] { return FLiveFeed->Now(); }, PageControl1);
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
+  FTileStats = std::make_unique<TTileStats>();
+  FLiveFeed->AddBatchHandler([this](const TUrlData* events, std::size_t count, qint64) {
+    FTileStats->HandleUrlDataBatch(events, count);
+  });
+  tsTiles = new TTilesPage(FTileStats.get(), PageControl1);
   PageControl1->addTab(tsTraffic, N_("Traffic"));
+  PageControl1->addTab(tsTiles, N_("Tiles"));
   // The bar about the link above the pages, across the whole window.
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("pnlClient"));
@@ -143,6 +155,9 @@ void TForm1::BuildForm() {
   connect(tsOptions, &TOptionsPage::alwaysOnTopChanged, this, &TForm1::ApplyStayOnTop);
   connect(tsOptions, &TOptionsPage::reqBufLenChanged, tsMonitor, &TMonitorPage::ApplyReqBufLen);
   connect(tsMonitor, &TMonitorPage::exported, this, &TForm1::ShowExported);
+  connect(tsTiles, &TTilesPage::filterTermChosen, this, &TForm1::ShowTileTermInMonitor);
+  // Clearing the list (its button or Ctrl+L) starts the tile counts afresh too.
+  connect(tsMonitor->sbURLClear, &QToolButton::clicked, this, [this] { FTileStats->Clear(); });
   ConnectLanguageChooser(tsMonitor->cbbLang);
   // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
   const auto cyclePages = [this](int step) {
@@ -213,6 +228,7 @@ void TForm1::FormCreate() {
 
   tsMonitor->SetHintOptions(GUIConf.ShowUrlHint, GUIConf.ShowFileNameHint);
   tsMonitor->LoadMonitorSettings();
+  tsTiles->LoadTileSettings();
 
   // The URL data of one read arrive together: the list takes them in one step.
   LinkThread->OnUrlDataBatch = [this](TSocThread*, const TUrlData* events, std::size_t count) {
@@ -251,6 +267,7 @@ void TForm1::FormDestroy() {
   GUIConf.OnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   GUIConf.ColumnWidths = tsMonitor->StoredColumnWidths();
   tsMonitor->StoreMonitorSettings();
+  tsTiles->StoreTileSettings();
 }
 
 void TForm1::ApplyStayOnTop(bool onTop) {
@@ -381,6 +398,14 @@ void TForm1::HandleOptions(const TServerConfig* config) {
   if (config == nullptr) return;
   tsOptions->HandleOptions(config);
   FLiveFeed->HandleOptions(*config);
+  // "Any version up to z N": only while the server has it on.
+  tsTiles->SetMaxZoom(config->AnyVersion != 0 ? config->MaxZoom : 0);
+}
+
+void TForm1::ShowTileTermInMonitor(const QString& term) {
+  QLineEdit* filter = tsMonitor->FilterBar->edtFilter;
+  filter->setText(PutTermInFilter(filter->text(), term));
+  PageControl1->setCurrentWidget(tsMonitor);
 }
 
 void TForm1::BringToFront() {

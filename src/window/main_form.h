@@ -23,6 +23,8 @@ class TOptionsPage;
 class TSocThread;
 class TSocThreadCommands;
 class TLiveFeed;
+class TTilesPage;
+class TTileStats;
 class TTrafficPage;
 struct TServerConfig;
 struct TUrlData;
@@ -48,6 +50,7 @@ class TForm1 : public QMainWindow {
   TOptionsPage* tsOptions = nullptr;
   TTrafficPage* tsTraffic = nullptr;
   TLiveFeed& LiveFeed() const { return *FLiveFeed; }
+  TTilesPage* tsTiles = nullptr;
   std::array<QLabel*, kStatusPanelCount> StatusPanels{};
   QFrame* pnlLinkLost = nullptr;
   QLabel* imgLinkLost = nullptr;
@@ -94,6 +97,9 @@ class TForm1 : public QMainWindow {
   void StartMetrics(const TRunOptions& run);
   // While --metrics or the settings ask for it; fed by the live feed.
   std::unique_ptr<TMetricsFeed> FMetrics;
+  // The tile counts, fed by the live feed, emptied with the list.
+  std::unique_ptr<TTileStats> FTileStats;
+  void ShowTileTermInMonitor(const QString& term);
   bool FShown = false;
   TLinkBarKind FLinkBarKind = TLinkBarKind::Hidden;
   QPointer<TKeysDialog> FKeysDialog;

@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -54,6 +55,8 @@
 #include "server_link/soc_thread.h"
 #include "settings_sandbox.h"
 #include "sim_process.h"
+#include "tiles/tiles_page.h"
+#include "tiles/zoom_table_model.h"
 #include "traffic/host_table_model.h"
 #include "traffic/traffic_chart.h"
 #include "traffic/traffic_page.h"
@@ -528,6 +531,55 @@ TEST_F(MainForm, ServesMetricsOfItsOwnLink) {
       << shown[0].Text.toStdString();
   EXPECT_EQ(shown[0].Title, "Metrics");
   EXPECT_TRUE(Scrape(port).contains("vantorix_up"));  // the first window still serves
+}
+
+// The Tiles page in the window: fed with the list's events, told the server's "any version"
+// level, emptied with the list; a click on it puts its term in the Monitor's filter.
+TEST_F(MainForm, TilesPageCountsWhatTheListGetsAndFiltersIt) {
+  Form().show();
+  const auto request = [&](std::int32_t id, const std::string& url) {
+    TUrlData start;
+    start.Id = id;
+    start.Url = url;
+    Form().HandleUrlData(nullptr, &start);
+    TUrlData finish = start;
+    finish.Finished = 1;
+    finish.HttpCode = 200;
+    finish.CacheBytes = 10;
+    Form().HandleUrlData(nullptr, &finish);
+  };
+  request(1, "https://tile.example-osm.test/12/2474/1282.png");
+  request(2, "https://tile.example-osm.test/3/4/2.png");
+  request(3, "http://example-web.test/index.html");
+  TServerConfig options;
+  options.AnyVersion = 1;
+  options.MaxZoom = 14;
+  Form().HandleOptions(&options);
+
+  TTilesPage* page = Form().tsTiles;
+  Form().PageControl1->setCurrentWidget(page);
+  ASSERT_EQ(page->ZoomModel()->rowCount(), 3);  // 3, 12 and the server's 14
+  EXPECT_EQ(page->ZoomModel()->MaxZoom(), 14);
+  EXPECT_EQ(Form().PageControl1->tabText(Form().PageControl1->indexOf(page)), "Tiles");
+
+  QLineEdit* filter = Form().tsMonitor->FilterBar->edtFilter;
+  filter->setText(QStringLiteral("is:ready z:3"));
+  QTableView* zooms = page->tblZooms;
+  QTest::mouseClick(zooms->viewport(), Qt::LeftButton, {},
+                    zooms->visualRect(zooms->model()->index(1, 1)).center());
+  EXPECT_EQ(filter->text(), "is:ready z:12");
+  EXPECT_EQ(Form().PageControl1->currentWidget(), Form().tsMonitor);
+  EXPECT_EQ(Form().tsMonitor->Model()->DataRowCount(), 1);
+
+  // Off on the server: no level marked.
+  options.AnyVersion = 0;
+  Form().HandleOptions(&options);
+  EXPECT_EQ(page->ZoomModel()->MaxZoom(), 0);
+
+  QTest::mouseClick(Form().tsMonitor->sbURLClear, Qt::LeftButton);
+  page->Refresh();
+  EXPECT_EQ(page->ZoomModel()->rowCount(), 0);
+  EXPECT_EQ(page->SortedLayers()->rowCount(), 0);
 }
 
 // The Monitor page's keys, through the real window: each one's effect, and its hint.
