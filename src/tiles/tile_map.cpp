@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tile_map.h"
 
+#include <QCache>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QPalette>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -14,8 +19,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "localization/gnugettext.h"
+#include "monitor/image_file_reader.h"
 #include "monitor/url_row_rules.h"
 #include "tile_texts.h"
 #include "tms_marks.h"
@@ -62,7 +70,32 @@ double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
-struct TTileMap::TImpl {};
+// The cached tiles under the map.
+struct TTileMap::TImpl {
+  // What a read on a worker thread reaches the map through. The map's destructor clears Map
+  // under Lock, so a read either posts its result before that (and the dying map drops the
+  // posted call with its other events) or finds no map.
+  struct TReceiver {
+    QMutex Lock;
+    TTileMap* Map = nullptr;
+  };
+  // The picture a cell shows: the file of its own tile or of an ancestor Up levels above.
+  struct TChoice {
+    QString Path;
+    int Up = 0;
+  };
+
+  std::shared_ptr<TReceiver> Receiver = std::make_shared<TReceiver>();
+  QCache<QString, QImage> Images{static_cast<qsizetype>(kImageCacheBytes / 1024)};  // cost: KiB
+  QSet<QString> Pending;
+  // Files that could not be read; forgotten now and then, so a file put right shows in the end.
+  QSet<QString> Failed;
+  // Made again with the cells: the counts, the marks or the window moved.
+  QHash<QPair<qint64, qint64>, TChoice> Choices;
+  std::uint64_t ChoicesFor = 0;
+  std::vector<std::uint16_t> Layers;  // the busiest few, busiest first
+  std::vector<bool> Tms;
+};
 
 QColor TTileMap::CellColor(TTileOutcome outcome, double strength) {
   static const auto colors = MakeCellColors();
@@ -75,6 +108,7 @@ QColor TTileMap::CellColor(TTileOutcome outcome, double strength) {
 
 TTileMap::TTileMap(const TTileStats* stats, const TTmsMarks* marks, QWidget* parent)
     : QWidget(parent), FStats(stats), FMarks(marks), FImpl(std::make_unique<TImpl>()) {
+  FImpl->Receiver->Map = this;
   setObjectName(QStringLiteral("mapTiles"));
   setAccessibleName(N_("Tile map"));
   setFocusPolicy(Qt::StrongFocus);
@@ -85,7 +119,10 @@ TTileMap::TTileMap(const TTileStats* stats, const TTmsMarks* marks, QWidget* par
   UpdateDescription();
 }
 
-TTileMap::~TTileMap() = default;
+TTileMap::~TTileMap() {
+  QMutexLocker lock(&FImpl->Receiver->Lock);
+  FImpl->Receiver->Map = nullptr;
+}
 
 void TTileMap::DataChanged() {
   FCellsStale = true;
@@ -125,6 +162,7 @@ const TTileCells& TTileMap::Cells() {
                  {visible.X0 - kCellMargin, visible.Y0 - kCellMargin, visible.X1 + kCellMargin,
                   visible.Y1 + kCellMargin});
     FCellsStale = false;
+    ++FCellBuilds;
   }
   return FCells;
 }
@@ -154,10 +192,95 @@ void TTileMap::Render(QPainter& painter) {
   painter.fillRect(rect(), kOffWorld);
   const QRectF world(FView.ToScreen(0, 0), FView.ToScreen(1, 1));
   painter.fillRect(world.intersected(QRectF(rect())), palette().color(QPalette::Base));
+  if (FShowCached) DrawImages(painter, visible);
   DrawCells(painter, visible, cells);
   DrawGrid(painter, visible);
   DrawGraticule(painter);
   DrawNotes(painter);
+}
+
+int TTileMap::CachedImageCount() const { return static_cast<int>(FImpl->Images.count()); }
+
+int TTileMap::PendingImageReads() const { return static_cast<int>(FImpl->Pending.size()); }
+
+void TTileMap::DrawImages(QPainter& painter, const TCellRect& visible) {
+  TImpl& d = *FImpl;
+  if (d.ChoicesFor != FCellBuilds) {
+    d.ChoicesFor = FCellBuilds;
+    d.Choices.clear();
+    // The busiest layers first: where two have a file for the same place, the busier one shows.
+    d.Tms = TmsByLayer(*FStats, *FMarks);
+    d.Layers.resize(FStats->LayerCount());
+    std::iota(d.Layers.begin(), d.Layers.end(), std::uint16_t{0});
+    const auto requests = [this](std::uint16_t layer) {
+      return FStats->Layer(layer).Total().Requests;
+    };
+    std::stable_sort(d.Layers.begin(), d.Layers.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return requests(a) > requests(b); });
+    if (d.Layers.size() > 8) d.Layers.resize(8);
+  }
+  const int zoom = FView.CellZoom();
+  const auto choose = [&](std::int64_t x, std::int64_t y) {
+    for (int up = 0; up <= std::min(zoom, kMaxAncestorLevels); ++up) {
+      const int z = zoom - up;
+      const auto ax = static_cast<std::uint32_t>(x >> up);
+      const auto ay = static_cast<std::uint32_t>(y >> up);
+      for (const std::uint16_t layer : d.Layers) {
+        const std::uint32_t urlY = d.Tms[layer] ? FlipY(z, ay) : ay;
+        const std::optional<std::size_t> found = FStats->FindTile(layer, {z, ax, urlY});
+        if (found && FStats->Tile(*found).Path != 0)
+          return TImpl::TChoice{QString::fromStdString(FStats->TilePath(FStats->Tile(*found))), up};
+      }
+    }
+    return TImpl::TChoice{};
+  };
+
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (std::int64_t y = visible.Y0; y < visible.Y1; ++y) {
+    for (std::int64_t x = visible.X0; x < visible.X1; ++x) {
+      const QPair<qint64, qint64> key(x, y);
+      auto found = d.Choices.find(key);
+      if (found == d.Choices.end()) found = d.Choices.insert(key, choose(x, y));
+      const TImpl::TChoice& choice = *found;
+      if (choice.Path.isEmpty() || d.Failed.contains(choice.Path)) continue;
+      const QImage* image = d.Images.object(choice.Path);
+      if (image == nullptr) {
+        if (!d.Pending.contains(choice.Path) && d.Pending.size() < kMaxPendingReads) {
+          d.Pending.insert(choice.Path);
+          RunImageReadDetached([receiver = d.Receiver, path = choice.Path] {
+            const TImageRead read = ReadImageFile(path, QSize(kTileImageSide, kTileImageSide));
+            QMutexLocker lock(&receiver->Lock);
+            TTileMap* map = receiver->Map;
+            if (map == nullptr) return;
+            QMetaObject::invokeMethod(
+                map, [map, path, read] { map->ImageRead(path, read); }, Qt::QueuedConnection);
+          });
+        }
+        continue;
+      }
+      // An ancestor's picture: the part over this cell, scaled up.
+      const double parts = std::ldexp(1.0, choice.Up);
+      const double w = image->width() / parts, h = image->height() / parts;
+      const double col = static_cast<double>(x - ((x >> choice.Up) << choice.Up));
+      const double row = static_cast<double>(y - ((y >> choice.Up) << choice.Up));
+      painter.drawImage(FView.CellOnScreen(x, y), *image, QRectF(col * w, row * h, w, h));
+    }
+  }
+  painter.restore();
+}
+
+void TTileMap::ImageRead(const QString& path, const TImageRead& read) {
+  TImpl& d = *FImpl;
+  d.Pending.remove(path);
+  if (read.Outcome == TImageReadOutcome::Read && !read.Image.isNull()) {
+    const auto cost = std::max<qsizetype>(1, read.Image.sizeInBytes() / 1024);
+    d.Images.insert(path, new QImage(read.Image), cost);
+  } else {
+    if (d.Failed.size() >= 4096) d.Failed.clear();
+    d.Failed.insert(path);
+  }
+  if (FShowCached) update();
 }
 
 void TTileMap::DrawCells(QPainter& painter, const TCellRect& visible, const TTileCells& cells) {

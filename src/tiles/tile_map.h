@@ -15,12 +15,21 @@
 
 class QPainter;
 class TTmsMarks;
+struct TImageRead;
 
 class TTileMap : public QWidget {
   Q_OBJECT
  public:
   // Pixels a press may move and still be a click.
   static constexpr int kClickSlop = 4;
+  // The cached tiles read for the map: at most this many bytes of them are kept, each read at
+  // most kTileImageSide pixels square, and at most kMaxPendingReads are read at once.
+  static constexpr qint64 kImageCacheBytes = 64 * 1024 * 1024;
+  static constexpr int kTileImageSide = 256;
+  static constexpr int kMaxPendingReads = 16;
+  // A cell without a cached tile of its own shows a part of the nearest ancestor that has one,
+  // at most this many levels up (beyond, the part is a smear of a few pixels).
+  static constexpr int kMaxAncestorLevels = 8;
 
   TTileMap(const TTileStats* stats, const TTmsMarks* marks, QWidget* parent = nullptr);
   ~TTileMap() override;
@@ -35,6 +44,9 @@ class TTileMap : public QWidget {
 
   void SetShowCachedTiles(bool show);
   bool ShowCachedTiles() const { return FShowCached; }
+  // Cached tiles read and kept now, and reads under way (for tests).
+  int CachedImageCount() const;
+  int PendingImageReads() const;
 
   // The fill of a cell whose requests mostly came to outcome, at a strength of 0..1: the monitor
   // list's colour of that outcome, deepened as the strength grows.
@@ -62,17 +74,21 @@ class TTileMap : public QWidget {
   const TTileCells& Cells();
   void Moved();
   void UpdateDescription();
+  void DrawImages(QPainter& painter, const TCellRect& visible);
   void DrawCells(QPainter& painter, const TCellRect& visible, const TTileCells& cells);
   void DrawGrid(QPainter& painter, const TCellRect& visible);
   void DrawGraticule(QPainter& painter);
   void DrawNotes(QPainter& painter);
   void ClickAt(QPointF pos);
+  // Runs on the GUI thread when a read that a worker did is in.
+  void ImageRead(const QString& path, const TImageRead& read);
 
   const TTileStats* FStats;
   const TTmsMarks* FMarks;
   TTileMapView FView;
   TTileCells FCells;
   bool FCellsStale = true;
+  std::uint64_t FCellBuilds = 0;
   bool FShowCached = false;
   QPointF FPressPos;
   QPointF FLastDragPos;

@@ -3,8 +3,11 @@
 // tip, the terms it offers the Monitor, its settings, the saved picture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImageReader>
@@ -20,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "message_box_capture.h"
 #include "qt_print.h"
@@ -171,6 +175,69 @@ TEST_F(TilesPage, CellsShowTheirOutcomeStrongestWhereMostWasAsked) {
   // What the map shows, in words.
   EXPECT_EQ(FPage->mapTiles->accessibleName(), "Tile map");
   EXPECT_EQ(FPage->mapTiles->accessibleDescription(), "zoom 3, 3 tiles in view, 13 requests");
+}
+
+// Cached tiles under the colours, read off the GUI thread; a cell without a file of its own shows
+// its part of the nearest ancestor's; a missing, special or broken file leaves the cell plain.
+TEST_F(TilesPage, CachedTilesShowUnderTheColoursAndAncestorsFillTheRest) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto picture = [&](const QString& name, std::initializer_list<QColor> quarters) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    const std::vector<QColor> q(quarters);
+    for (int i = 0; i < 4; ++i)
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+          image.setPixelColor(x + 128 * (i % 2), y + 128 * (i / 2), q[q.size() == 4 ? i : 0]);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path.toStdString();
+  };
+  const auto finish = [&](int z, std::uint32_t x, std::uint32_t y, const std::string& path) {
+    const std::int32_t id = FNextId++;
+    FStats.HandleUrlData(StartEvent(id, Url(kOsm, z, x, y)));
+    FStats.HandleUrlData(FinishEvent(id, 200, 100, 0, path));
+  };
+  finish(3, 4, 2, picture("red.png", {Qt::red}));
+  finish(2, 2, 1, picture("quarters.png", {Qt::blue, Qt::green, Qt::yellow, Qt::magenta}));
+  finish(3, 6, 2, dir.filePath("missing.png").toStdString());
+  const QString fifo = dir.filePath("fifo.png");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  finish(3, 6, 3, fifo.toStdString());
+  QFile text(dir.filePath("text.png"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture");
+  text.close();
+  finish(3, 7, 2, text.fileName().toStdString());
+
+  ShowPage();
+  FPage->chbShowCached->setChecked(true);
+  LookAt(3, 4, 2);
+  TTileMap* map = FPage->mapTiles;
+  map->grab();  // asks for the pictures
+  EXPECT_GT(map->PendingImageReads(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return map->PendingImageReads() == 0; }));
+  const QImage shown = map->grab().toImage();
+  EXPECT_EQ(map->CachedImageCount(), 2);
+
+  // No requests at zoom 3 there: the ancestor's quarters, as they are.
+  EXPECT_GT(ShareOf(shown, 4, 3, Qt::yellow), 0.6);
+  EXPECT_GT(ShareOf(shown, 5, 3, Qt::magenta), 0.6);
+  EXPECT_GT(ShareOf(shown, 5, 2, Qt::green), 0.6);
+  // Its own red picture, under the cell's colour.
+  const QColor over = shown.pixelColor(CellCentre(4, 2) + QPoint(8, 8));
+  EXPECT_GT(over.red(), 100) << over.name().toStdString();
+  EXPECT_LT(over.green(), 100) << over.name().toStdString();
+  // Plain: the same colour as over the empty world.
+  for (const auto& [x, y] : {std::pair{6, 2}, std::pair{6, 3}, std::pair{7, 2}}) {
+    const QColor plain = shown.pixelColor(CellCentre(x, y) + QPoint(8, 8));
+    EXPECT_GT(plain.green(), 140) << x << "/" << y << " " << plain.name().toStdString();
+  }
+
+  FPage->chbShowCached->setChecked(false);
+  const QImage bare = map->grab().toImage();
+  EXPECT_LT(ShareOf(bare, 5, 3, Qt::magenta), 0.1);
+  EXPECT_GT(ShareOf(bare, 4, 2, TTileMap::CellColor(TTileOutcome::Network, 1.0)), 0.6);
 }
 
 TEST_F(TilesPage, TmsMarksMoveTheirLayersTilesOnTheMap) {
