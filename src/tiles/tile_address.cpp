@@ -287,8 +287,48 @@ std::string_view WithoutFragment(std::string_view url) {
   return hash == kNone ? url : url.substr(0, hash);
 }
 
-// Appends the host part of an authority: lower-cased, without "user@", server numbers merged.
-void AppendAuthority(std::string_view authority, std::string& out) {
+// Writes a layer key and, when asked, the template that reads the layer's URLs.
+class TKeyWriter {
+ public:
+  TKeyWriter(std::string& key, TLayerTemplate* pattern) : FKey(key), FPattern(pattern) {
+    FKey.clear();
+    if (FPattern != nullptr) FPattern->Pieces.clear();
+  }
+
+  void Text(std::string_view text) {
+    FKey.append(text);
+    AddText(TLayerTemplate::TPart::Text, text);
+  }
+  // Host text, lower-cased here; the template compares it without regard to case.
+  void Host(std::string_view text) {
+    const std::size_t from = FKey.size();
+    FKey.append(text);
+    for (std::size_t i = from; i < FKey.size(); ++i) FKey[i] = LowerAscii(FKey[i]);
+    AddText(TLayerTemplate::TPart::HostText, std::string_view(FKey).substr(from));
+  }
+  void Placeholder(char name, TLayerTemplate::TPart part) {
+    FKey += '{';
+    FKey += name;
+    FKey += '}';
+    if (FPattern != nullptr) FPattern->Pieces.push_back({part, {}});
+  }
+
+ private:
+  void AddText(TLayerTemplate::TPart part, std::string_view text) {
+    if (FPattern == nullptr || text.empty()) return;
+    auto& pieces = FPattern->Pieces;
+    if (!pieces.empty() && pieces.back().Part == part)
+      pieces.back().Text.append(text);
+    else
+      pieces.push_back({part, std::string(text)});
+  }
+
+  std::string& FKey;
+  TLayerTemplate* FPattern;
+};
+
+// The host part of an authority: lower-cased, without "user@", server numbers merged.
+void WriteAuthority(std::string_view authority, TKeyWriter& out) {
   const std::size_t at = authority.rfind('@');
   if (at != kNone) authority.remove_prefix(at + 1);
   std::size_t hostEnd = authority.size();
@@ -327,18 +367,33 @@ void AppendAuthority(std::string_view authority, std::string& out) {
         merge && label < labels - 2 && letters <= 8 && digitsOnly && digits <= 2;
     const bool mirrorLetter = merge && label == 0 && text.size() == 1 &&
                               LowerAscii(text[0]) >= 'a' && LowerAscii(text[0]) <= 'd';
-    if (label > 0) out += '.';
+    if (label > 0) out.Host(".");
     if (mirrorLetter) {
-      out += "{s}";
+      out.Placeholder('s', TLayerTemplate::TPart::MirrorLetter);
     } else {
-      for (std::size_t i = 0; i < (serverNumber ? letters : text.size()); ++i)
-        out += LowerAscii(text[i]);
-      if (serverNumber) out += "{s}";
+      out.Host(text.substr(0, serverNumber ? letters : text.size()));
+      if (serverNumber) out.Placeholder('s', TLayerTemplate::TPart::Server);
     }
     ++label;
     start = stop + 1;
   }
-  out.append(port);
+  out.Text(port);
+}
+
+TLayerTemplate::TPart PartOf(char name) {
+  switch (name) {
+    case 'z': return TLayerTemplate::TPart::Z;
+    case 'x': return TLayerTemplate::TPart::X;
+    case 'y': return TLayerTemplate::TPart::Y;
+    default: return TLayerTemplate::TPart::Quadkey;
+  }
+}
+
+// The digits at pos, at most max of them, within [0-9] or, for a quadkey, [0-3].
+std::size_t DigitRun(std::string_view url, std::size_t pos, char highest) {
+  std::size_t end = pos;
+  while (end < url.size() && url[end] >= '0' && url[end] <= highest) ++end;
+  return end - pos;
 }
 
 }  // namespace
@@ -367,14 +422,19 @@ std::optional<TTileMatch> MatchTile(std::string_view url) {
 }
 
 void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& out) {
+  BuildLayerKey(url, match, out, nullptr);
+}
+
+void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& key,
+                   TLayerTemplate* pattern) {
   url = WithoutFragment(url);
-  out.clear();
+  TKeyWriter out(key, pattern);
   const TUrlParts parts = SplitUrl(url);
   std::size_t pos = 0;
   if (parts.AuthorityBegin > 0) {
-    out.append(url.substr(0, parts.AuthorityBegin));
-    AppendAuthority(url.substr(parts.AuthorityBegin, parts.AuthorityEnd - parts.AuthorityBegin),
-                    out);
+    out.Text(url.substr(0, parts.AuthorityBegin));
+    WriteAuthority(url.substr(parts.AuthorityBegin, parts.AuthorityEnd - parts.AuthorityBegin),
+                   out);
     pos = parts.AuthorityEnd;
   }
   std::array<TTileMatch::TSpan, 3> spans = match.Spans;
@@ -384,13 +444,90 @@ void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& o
   for (std::size_t i = 0; i < count; ++i) {
     const TTileMatch::TSpan& span = spans[i];
     if (span.Begin < pos) continue;  // never, for a match of this URL
-    out.append(url.substr(pos, span.Begin - pos));
-    out += '{';
-    out += span.Name;
-    out += '}';
+    out.Text(url.substr(pos, span.Begin - pos));
+    out.Placeholder(span.Name, PartOf(span.Name));
     pos = span.End;
   }
-  out.append(url.substr(pos));
+  out.Text(url.substr(pos));
+}
+
+std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url) {
+  // No piece of a template holds a '#', so the reading stops at a fragment by itself.
+  std::size_t pos = 0;
+  TTileXyz tile;
+  std::uint64_t x = 0, y = 0, z = 0;
+  std::string_view quadkey;
+  bool hasQuadkey = false;
+  const auto number = [&](std::uint64_t& value) {
+    const std::size_t n = DigitRun(url, pos, '9');
+    if (n == 0 || n > 10) return false;
+    value = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      value = value * 10 + static_cast<unsigned>(url[pos + i] - '0');
+    pos += n;
+    return value <= UINT32_MAX;
+  };
+  for (const TLayerTemplate::TPiece& piece : pattern.Pieces) {
+    switch (piece.Part) {
+      case TLayerTemplate::TPart::Text:
+        if (url.substr(pos, piece.Text.size()) != piece.Text) return std::nullopt;
+        pos += piece.Text.size();
+        break;
+      case TLayerTemplate::TPart::HostText:
+        if (!EqualsNoCase(url.substr(pos, piece.Text.size()), piece.Text)) return std::nullopt;
+        pos += piece.Text.size();
+        break;
+      case TLayerTemplate::TPart::Server: {
+        const std::size_t n = DigitRun(url, pos, '9');
+        if (n == 0 || n > 2) return std::nullopt;
+        pos += n;
+        break;
+      }
+      case TLayerTemplate::TPart::MirrorLetter:
+        if (pos >= url.size() || LowerAscii(url[pos]) < 'a' || LowerAscii(url[pos]) > 'd')
+          return std::nullopt;
+        ++pos;
+        break;
+      case TLayerTemplate::TPart::Z:
+        if (!number(z)) return std::nullopt;
+        break;
+      case TLayerTemplate::TPart::X:
+        if (!number(x)) return std::nullopt;
+        break;
+      case TLayerTemplate::TPart::Y:
+        if (!number(y)) return std::nullopt;
+        break;
+      case TLayerTemplate::TPart::Quadkey: {
+        const std::size_t n = DigitRun(url, pos, '3');
+        quadkey = url.substr(pos, n);
+        hasQuadkey = true;
+        pos += n;
+        break;
+      }
+    }
+  }
+  if ((pos != url.size() && url[pos] != '#') || pos > kMaxTileUrlBytes) return std::nullopt;
+  if (hasQuadkey) {
+    const std::optional<TTileXyz> decoded = DecodeQuadkey(quadkey);
+    if (!decoded || decoded->Z == 0) return std::nullopt;
+    return decoded;
+  }
+  if (z > static_cast<std::uint64_t>(kMaxTileZoom)) return std::nullopt;
+  tile = {static_cast<int>(z), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+  if (!Valid(tile)) return std::nullopt;
+  return tile;
+}
+
+std::string_view RawAuthority(std::string_view url) {
+  // As SplitUrl finds it, in one pass that also stops at a fragment.
+  std::size_t i = 0;
+  while (i < url.size() && url[i] != '/' && url[i] != '?' && url[i] != '#') ++i;
+  if (i == 0 || i + 1 >= url.size() || url[i] != '/' || url[i - 1] != ':' || url[i + 1] != '/')
+    return {};
+  const std::size_t begin = i + 2;
+  std::size_t end = begin;
+  while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
+  return url.substr(begin, end - begin);
 }
 
 std::optional<TTileAddress> RecognizeTile(std::string_view url) {

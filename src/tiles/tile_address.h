@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kMaxTileZoom = 32;
 // Longer URLs are not looked at: no tile server needs them, and a huge URL must not cost a copy.
@@ -61,6 +62,26 @@ std::optional<TTileMatch> MatchTile(std::string_view url);
 
 // The layer key of a URL that MatchTile matched, into out (its capacity is reused).
 void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& out);
+
+// A layer's URLs as pieces: exact text, host text (any case), a server number or mirror letter,
+// and the coordinates. It reads a URL exactly when MatchTile and BuildLayerKey would give that
+// URL the layer's key, and the same tile: more URLs of a known layer are read in one pass.
+struct TLayerTemplate {
+  enum class TPart : std::uint8_t { Text, HostText, Server, MirrorLetter, Z, X, Y, Quadkey };
+  struct TPiece {
+    TPart Part;
+    std::string Text;  // Text and HostText only; host text lower-cased
+  };
+  std::vector<TPiece> Pieces;
+};
+// The key, and the template into pattern unless it is null.
+void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& key,
+                   TLayerTemplate* pattern);
+// The tile of a URL the template reads; none when it does not read it.
+std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url);
+// The authority as the URL spells it (after "scheme://", up to the path or query); empty
+// without one.
+std::string_view RawAuthority(std::string_view url);
 
 struct TTileAddress {
   std::string LayerKey;

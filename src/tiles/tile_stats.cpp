@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +17,12 @@ constexpr std::size_t kMaxPathPatternBytes = 1u << 20;
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr char kMark = '\x01';  // in a pattern: the next character names a number
 constexpr std::size_t kFirstIndexSize = 1024;
+// Places for the authorities of known layers: two that share one take turns, read the long way.
+constexpr std::size_t kAuthorityPlaces = 1024;
+constexpr std::uint16_t kNoLayer = 0xffff;
+constexpr std::size_t kNoTilePlaces = 1024;
+constexpr std::size_t kRecentTiles = 4096;
+constexpr std::uint32_t kNotKept = UINT32_MAX;
 
 void AddSaturating(std::uint64_t& sum, std::uint64_t value) {
   sum = value > std::numeric_limits<std::uint64_t>::max() - sum
@@ -43,6 +50,42 @@ TRun* LastRun(std::vector<TRun>& runs, std::string_view path, std::string_view v
   for (auto it = runs.rbegin(); it != runs.rend(); ++it)
     if (it->Name == 0 && path.substr(it->Begin, it->End - it->Begin) == value) return &*it;
   return nullptr;
+}
+
+// The quadkey of a tile into a buffer of its own: no allocation.
+std::string_view QuadkeyText(const TTileRecord& tile, char (&buffer)[kMaxTileZoom]) {
+  for (int i = 0; i < tile.Z; ++i) {
+    const int bit = tile.Z - 1 - i;
+    buffer[i] = static_cast<char>('0' + ((tile.X >> bit) & 1u) + 2 * ((tile.Y >> bit) & 1u));
+  }
+  return {buffer, static_cast<std::size_t>(tile.Z)};
+}
+
+// Whether pattern, with the tile's numbers put in, spells path; in one pass, without building it.
+bool PathFitsPattern(std::string_view path, std::string_view pattern, const TTileRecord& tile) {
+  std::size_t pos = 0;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    std::size_t mark = pattern.find(kMark, i);
+    if (mark == std::string_view::npos || mark + 1 == pattern.size()) mark = pattern.size();
+    if (path.substr(pos, mark - i) != pattern.substr(i, mark - i)) return false;
+    pos += mark - i;
+    if (mark == pattern.size()) break;
+    char text[12];
+    char quadkey[kMaxTileZoom];
+    std::string_view number;
+    switch (pattern[mark + 1]) {
+      case 'z': number = Decimal(tile.Z, text); break;
+      case 'x': number = Decimal(tile.X, text); break;
+      case 'y': number = Decimal(tile.Y, text); break;
+      case 'q': number = QuadkeyText(tile, quadkey); break;
+      default: return false;
+    }
+    if (path.substr(pos, number.size()) != number) return false;
+    pos += number.size();
+    i = mark + 2;
+  }
+  return pos == path.size();
 }
 
 // The path with the tile's numbers marked, when it spells them all (z, x and y, or the quadkey).
@@ -141,12 +184,17 @@ TTileStats::~TTileStats() = default;
 void TTileStats::Clear() {
   FLayers.clear();
   FLayerIndex.clear();
+  FTemplates.clear();
+  FAuthorities.assign(kAuthorityPlaces, TAuthorityLayers{});
+  FLastPattern.clear();
+  FNoTiles.assign(kNoTilePlaces, 0);
   FChunks.clear();
   FTileCount = 0;
   FFull = false;
   FIndex.assign(kFirstIndexSize, 0);
   FIndexMask = kFirstIndexSize - 1;
   FStarted.assign(kStartedPlaces, TStarted{});
+  FRecentTiles.assign(kRecentTiles, TRecentTile{});
   FPathPatterns.clear();
   FPathPatternIndex.clear();
   FPathPatternBytes = 0;
@@ -163,10 +211,9 @@ void TTileStats::HandleUrlData(const TUrlData& data) {
   TStarted& started = FStarted[static_cast<std::uint32_t>(data.Id) & (kStartedPlaces - 1)];
   std::uint16_t layer = 0;
   TTileXyz tile;
-  TTileScheme scheme{};
   if (data.Finished == 0) {
     started.Id = data.Id;
-    if (Recognise(data.Url, layer, tile, scheme)) {
+    if (Recognise(data.Url, layer, tile)) {
       started.State = 1;
       started.Layer = layer;
       started.Z = static_cast<std::uint8_t>(tile.Z);
@@ -184,23 +231,64 @@ void TTileStats::HandleUrlData(const TUrlData& data) {
     tile = {started.Z, started.X, started.Y};
     started.State = 0;
   } else if (!data.Url.empty()) {
-    isTile = Recognise(data.Url, layer, tile, scheme);
+    isTile = Recognise(data.Url, layer, tile);
   }
   if (isTile) Count(layer, tile, data);
 }
 
-bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile,
-                           TTileScheme& scheme) {
+std::size_t TTileStats::AuthorityPlace(std::string_view authority) {
+  // Its length and its first and last eight bytes: cheap, and enough to keep servers apart.
+  std::uint64_t head = 0, tail = 0;
+  const std::size_t n = std::min<std::size_t>(authority.size(), 8);
+  std::memcpy(&head, authority.data(), n);
+  std::memcpy(&tail, authority.data() + authority.size() - n, n);
+  std::uint64_t h = (head ^ authority.size()) * 0x9E3779B97F4A7C15ull;
+  h ^= tail * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>(h >> 40) & (kAuthorityPlaces - 1);
+}
+
+bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile) {
+  const std::string_view authority = RawAuthority(url);
+  TAuthorityLayers& place = FAuthorities[AuthorityPlace(authority)];
+  const bool known = place.Used && place.Authority == authority;
+  if (known) {
+    for (const std::uint16_t candidate : place.Layers) {
+      if (candidate == kNoLayer) break;
+      if (const std::optional<TTileXyz> read = ReadWithTemplate(FTemplates[candidate], url)) {
+        layer = candidate;
+        tile = *read;
+        return true;
+      }
+    }
+  }
+  const std::uint64_t hash = std::hash<std::string_view>()(url) | 1;
+  std::uint64_t& noTile = FNoTiles[hash & (kNoTilePlaces - 1)];
+  if (noTile == hash) return false;
   const std::optional<TTileMatch> match = MatchTile(url);
-  if (!match) return false;
-  BuildLayerKey(url, *match, FKey);
-  layer = LayerOf(FKey);
+  if (!match) {
+    noTile = hash;
+    return false;
+  }
+  BuildLayerKey(url, *match, FKey, &FPattern);
+  layer = LayerOf(FKey, FPattern);
   tile = match->Tile;
-  scheme = match->Scheme;
+  if (FLayers[layer]->IsOther) return true;  // its layers have no template of their own
+  if (!known) {
+    place.Used = true;
+    place.Authority.assign(authority);
+    place.Layers.fill(kNoLayer);
+  }
+  for (std::uint16_t& slot : place.Layers) {
+    if (slot == layer) break;
+    if (slot == kNoLayer) {
+      slot = layer;
+      break;
+    }
+  }
   return true;
 }
 
-std::uint16_t TTileStats::LayerOf(std::string_view key) {
+std::uint16_t TTileStats::LayerOf(std::string_view key, const TLayerTemplate& pattern) {
   const auto found = FLayerIndex.find(key);
   if (found != FLayerIndex.end()) return static_cast<std::uint16_t>(found->second);
   if (FLayers.size() + 1 >= kMaxTileLayers) {
@@ -209,6 +297,8 @@ std::uint16_t TTileStats::LayerOf(std::string_view key) {
       auto other = std::make_unique<TTileLayer>();
       other->IsOther = true;
       FLayers.push_back(std::move(other));
+      FTemplates.emplace_back();
+      FLastPattern.push_back(0);
     }
     return static_cast<std::uint16_t>(kMaxTileLayers - 1);
   }
@@ -217,6 +307,8 @@ std::uint16_t TTileStats::LayerOf(std::string_view key) {
   const auto index = static_cast<std::uint32_t>(FLayers.size());
   FLayerIndex.emplace(layer->Key, index);
   FLayers.push_back(std::move(layer));
+  FTemplates.push_back(pattern);
+  FLastPattern.push_back(0);
   return static_cast<std::uint16_t>(index);
 }
 
@@ -235,12 +327,11 @@ void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData
   ++FGeneration;
 }
 
-std::size_t TTileStats::IndexPlace(std::uint16_t layer, const TTileXyz& tile) const {
+std::uint64_t TTileStats::TileHash(std::uint16_t layer, const TTileXyz& tile) {
   std::uint64_t h = ((std::uint64_t{tile.X} << 32) | tile.Y) * 0x9E3779B97F4A7C15ull;
   h ^= (static_cast<std::uint64_t>(layer) << 8 | static_cast<std::uint64_t>(tile.Z)) *
        0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h) & FIndexMask;
+  return h ^ (h >> 29);
 }
 
 std::optional<std::size_t> TTileStats::FindTile(std::uint16_t layer, const TTileXyz& tile) const {
@@ -253,15 +344,28 @@ std::optional<std::size_t> TTileStats::FindTile(std::uint16_t layer, const TTile
 }
 
 TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile) {
-  std::size_t place = IndexPlace(layer, tile);
+  const std::uint64_t hash = TileHash(layer, tile);
+  const std::uint64_t xy = (std::uint64_t{tile.X} << 32) | tile.Y;
+  const auto layerZ = static_cast<std::uint32_t>(layer) << 8 | static_cast<std::uint32_t>(tile.Z);
+  TRecentTile& recent = FRecentTiles[(hash >> 32) & (kRecentTiles - 1)];
+  if (recent.Xy == xy && recent.LayerZ == layerZ) {
+    if (recent.Index == kNotKept) return nullptr;
+    return &FChunks[recent.Index >> kChunkShift][recent.Index & (kChunkSize - 1)];
+  }
+  std::size_t place = static_cast<std::size_t>(hash) & FIndexMask;
   for (;; place = (place + 1) & FIndexMask) {
     const std::uint32_t entry = FIndex[place];
     if (entry == 0) break;
     TTileRecord& r = FChunks[(entry - 1) >> kChunkShift][(entry - 1) & (kChunkSize - 1)];
-    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) return &r;
+    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) {
+      recent = {xy, layerZ, entry - 1};
+      return &r;
+    }
   }
   if (FTileCount >= FMaxTiles) {
+    // Until a clear, a tile not kept now never is.
     FFull = true;
+    recent = {xy, layerZ, kNotKept};
     return nullptr;
   }
   if ((FTileCount + 1) * 2 > FIndex.size()) {
@@ -280,6 +384,7 @@ TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile
   r.Layer = layer;
   FIndex[place] = static_cast<std::uint32_t>(index + 1);
   ++FLayers[layer]->DistinctTiles;
+  recent = {xy, layerZ, static_cast<std::uint32_t>(index)};
   return &r;
 }
 
@@ -296,10 +401,16 @@ void TTileStats::GrowIndex() {
 
 void TTileStats::StorePath(TTileRecord& record, std::string_view path) {
   if (path.size() > kMaxPathBytes) return;
+  // Most paths follow the pattern their layer's last one had.
+  std::uint32_t& last = FLastPattern[record.Layer];
+  if (last != 0 && PathFitsPattern(path, FPathPatterns[last - 1], record)) {
+    record.Path = last;
+    return;
+  }
   if (BuildPathPattern(path, record, FPathBuffer)) {
     const auto found = FPathPatternIndex.find(std::string_view(FPathBuffer));
     if (found != FPathPatternIndex.end()) {
-      record.Path = found->second + 1;
+      record.Path = last = found->second + 1;
       return;
     }
     if (FPathPatterns.size() < kMaxPathPatterns &&
@@ -308,7 +419,7 @@ void TTileStats::StorePath(TTileRecord& record, std::string_view path) {
       FPathPatterns.push_back(FPathBuffer);
       FPathPatternIndex.emplace(FPathBuffer, index);
       FPathPatternBytes += FPathBuffer.size();
-      record.Path = index + 1;
+      record.Path = last = index + 1;
       return;
     }
   }
@@ -364,6 +475,7 @@ std::size_t TTileStats::MemoryBytes() const {
   bytes += FLayers.size() * sizeof(TTileLayer);
   for (const auto& layer : FLayers) bytes += layer->Key.capacity() * 2;  // and its index entry
   bytes += FStarted.capacity() * sizeof(TStarted);
+  bytes += FRecentTiles.capacity() * sizeof(TRecentTile);
   bytes += FPathPatternBytes * 2 + FLiteralPaths.capacity();
   return bytes;
 }

@@ -130,11 +130,15 @@ class TTileStats {
   using TStringIndex = std::unordered_map<std::string, std::uint32_t, TStringHash, std::equal_to<>>;
 
   // The layer and tile of a URL; false when it names no tile.
-  bool Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile, TTileScheme& scheme);
-  std::uint16_t LayerOf(std::string_view key);
+  bool Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile);
+  std::uint16_t LayerOf(std::string_view key, const TLayerTemplate& pattern);
+  static std::size_t AuthorityPlace(std::string_view authority);
   void Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData& finished);
   TTileRecord* FindOrAddTile(std::uint16_t layer, const TTileXyz& tile);
-  std::size_t IndexPlace(std::uint16_t layer, const TTileXyz& tile) const;
+  static std::uint64_t TileHash(std::uint16_t layer, const TTileXyz& tile);
+  std::size_t IndexPlace(std::uint16_t layer, const TTileXyz& tile) const {
+    return static_cast<std::size_t>(TileHash(layer, tile)) & FIndexMask;
+  }
   void GrowIndex();
   void StorePath(TTileRecord& record, std::string_view path);
 
@@ -145,6 +149,19 @@ class TTileStats {
   std::vector<std::unique_ptr<TTileLayer>> FLayers;
   TStringIndex FLayerIndex;
   std::string FKey;  // the key being built, reused
+  TLayerTemplate FPattern;
+  // Each layer's template, and the layers lately seen at an authority as URLs spell it, in
+  // places by a quick hash of it: a URL of a known layer is read in one pass, without its key.
+  std::vector<TLayerTemplate> FTemplates;
+  struct TAuthorityLayers {
+    std::string Authority;
+    std::array<std::uint16_t, 4> Layers;
+    bool Used = false;
+  };
+  std::vector<TAuthorityLayers> FAuthorities;
+  // Hashes of URLs lately found to name no tile, by their low bits: pages and scripts come again
+  // and again. A URL whose hash a tile's shares is taken for no tile; at 64 bits, never by chance.
+  std::vector<std::uint64_t> FNoTiles;
 
   std::vector<std::unique_ptr<TTileRecord[]>> FChunks;
   std::size_t FTileCount = 0;
@@ -152,8 +169,16 @@ class TTileStats {
   std::size_t FIndexMask = 0;
 
   std::vector<TStarted> FStarted;
+  // The tiles lately counted, by their hash: a tile asked for again is found without the index.
+  struct TRecentTile {
+    std::uint64_t Xy = 0;
+    std::uint32_t LayerZ = UINT32_MAX;
+    std::uint32_t Index = 0;
+  };
+  std::vector<TRecentTile> FRecentTiles;
 
   std::vector<std::string> FPathPatterns;
+  std::vector<std::uint32_t> FLastPattern;  // per layer: the pattern its last path had, + 1
   TStringIndex FPathPatternIndex;
   std::size_t FPathPatternBytes = 0;
   std::string FLiteralPaths;  // paths without a pattern: a 16-bit length, then the bytes

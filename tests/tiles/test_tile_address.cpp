@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tiles/tile_address.h"
 
@@ -143,6 +144,61 @@ TEST(TileAddress, EverySchemeAndEverySimulatorUrl) {
     EXPECT_EQ(FlipY(c.Z, c.Y), c.TmsY);
     EXPECT_EQ(FlipY(c.Z, FlipY(c.Z, c.Y)), c.Y);
   }
+}
+
+// A layer's template reads a URL only when the long way gives it the same key, and then the same
+// tile: across every URL of the table, and URLs made to look alike.
+TEST(TileAddress, ATemplateReadsExactlyWhatTheLongWayReads) {
+  std::vector<std::string> urls;
+  for (const TCase& c : kCases) urls.push_back(c.Url);
+  for (const char* extra : {
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=7&y=0&z=3",
+           "http://MT2.Example-Tiles.TEST/vt/lyrs=m&x=7&y=0&z=3",    // the host in any case
+           "http://mt100.example-tiles.test/vt/lyrs=m&x=7&y=0&z=3",  // three digits: no server
+           "http://u@mt1.example-tiles.test/vt/lyrs=m&x=7&y=0&z=3",
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=8&y=0&z=3",  // out of range
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=7&y=0&z=3#frag",
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=07&y=0&z=3",
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=000000000007&y=0&z=3",
+           "http://mt1.example-tiles.test/vt/lyrs=m&x=7&y=0&z=3&extra",
+           "https://tile.example-osm.test/4/15/15.png",
+           "https://tile.example-osm.test/4/15/16.png",
+           "https://tile.example-osm.test/4/15/15.png.png",
+           "https://tile.example-osm.test/4/15/15.jpg",
+           "http://B.tile.example.org/3/4/2",
+           "http://e.tile.example.org/3/4/2",
+           "http://ecn.t3.example-tiles.test/tiles/a0123.jpeg?g=1234",
+           "http://ecn.t3.example-tiles.test/tiles/a0124.jpeg?g=1234",
+           "http://ecn.t3.example-tiles.test/tiles/a.jpeg?g=1234",
+           "http://h.example/t?quadkey=333333333333333333333333333333330",
+           "http://h.example/{s}/3/4/2.png",
+           "http://h.example/1/3/4/2.png",
+       })
+    urls.push_back(extra);
+
+  int read = 0;
+  for (const TCase& c : kCases) {
+    if (!c.Tile) continue;
+    const std::optional<TTileMatch> match = MatchTile(c.Url);
+    ASSERT_TRUE(match.has_value()) << c.Url;
+    std::string key;
+    TLayerTemplate pattern;
+    BuildLayerKey(c.Url, *match, key, &pattern);
+    EXPECT_EQ(key, c.Key);
+    // Its own URL, unless a user named in it was left out of the key.
+    if (RawAuthority(c.Url).find('@') == std::string_view::npos)
+      EXPECT_EQ(ReadWithTemplate(pattern, c.Url), match->Tile) << c.Url;
+    for (const std::string& url : urls) {
+      const std::optional<TTileXyz> quick = ReadWithTemplate(pattern, url);
+      if (!quick) continue;
+      ++read;
+      const std::optional<TTileAddress> slow = RecognizeTile(url);
+      ASSERT_TRUE(slow.has_value()) << url << " read with the template of " << c.Url;
+      EXPECT_EQ(slow->LayerKey, key) << url;
+      EXPECT_EQ(slow->Tile, *quick) << url;
+    }
+  }
+  EXPECT_GT(read, 40);
 }
 
 TEST(TileAddress, ParametersOtherThanTheCoordinatesMakeOtherLayers) {

@@ -3,7 +3,10 @@
 // cached file, within the bounds on tiles, layers and paths.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tile_events.h"
 #include "tiles/tile_stats.h"
@@ -161,6 +164,76 @@ TEST_F(TileStats, KeepsTheNewestCachedFilePerTile) {
   // A path past any a tile server makes is not kept.
   Request(Osm(2, 1, 1), 200, 0, 10, "/" + std::string(5000, 'p') + ".png");
   EXPECT_EQ(FStats.TilePath(*FindRecord(FStats, kOsm, {2, 1, 1})), "");
+}
+
+// The quick ways (a known layer's template, the pages known to be none, the tiles lately counted)
+// count exactly as reading every URL the long way would, whatever comes mixed in.
+TEST(TileStatsQuick, CountAsTheLongWay) {
+  const std::vector<std::string> forms = {
+      "http://mt%s.example-tiles.test/vt/lyrs=m&x=%x&y=%y&z=%z",
+      "http://MT%s.Example-Tiles.test/vt/lyrs=m&x=%x&y=%y&z=%z",
+      "http://u:p@mt%s.example-tiles.test/vt/lyrs=m&x=%x&y=%y&z=%z",
+      "http://mt%s.example-tiles.test/vt/lyrs=s&x=%x&y=%y&z=%z",
+      "https://%m.tile.example.org/%z/%x/%y.png",
+      "https://%m.tile.example.org/%z/%x/%y.png#frag",
+      "https://tile.example.org/%z/%x/%y.png",
+      "https://tile.example.org/%z/%x/%y.png?v=%s",
+      "http://ecn.t%s.example.com/tiles/a%q.jpeg?g=1",
+      "http://h.example/wmts?TileMatrix=EPSG:3857:%z&TileRow=%y&TileCol=%x",
+      "http://example-web.test/index.html",
+      "http://example-web.test/app.%s.js",
+      "https://tile.example.org/%z/%x/%Y.png",  // y out of range at times
+  };
+  std::mt19937 rng(7);
+  const auto pick = [&rng](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+  };
+  TTileStats stats(300);
+  std::map<std::pair<std::string, int>, std::uint64_t> expected;
+  std::map<std::pair<std::string, int>, std::uint64_t> expectedTiles;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string& form = forms[static_cast<std::size_t>(pick(0, forms.size() - 1))];
+    const int z = pick(1, 6);
+    const std::uint32_t x = static_cast<std::uint32_t>(pick(0, (1 << z) - 1));
+    const std::uint32_t y = static_cast<std::uint32_t>(pick(0, (1 << z) - 1));
+    std::string url;
+    for (std::size_t k = 0; k < form.size(); ++k) {
+      if (form[k] != '%' || k + 1 == form.size()) {
+        url += form[k];
+        continue;
+      }
+      switch (form[++k]) {
+        case 's': url += std::to_string(pick(0, 3)); break;
+        case 'm': url += static_cast<char>('a' + pick(0, 2)); break;
+        case 'z': url += std::to_string(z); break;
+        case 'x': url += std::to_string(x); break;
+        case 'y': url += std::to_string(y); break;
+        case 'Y': url += std::to_string(y + (1u << z) * static_cast<unsigned>(pick(0, 1))); break;
+        case 'q': url += EncodeQuadkey({z, x, y}); break;
+      }
+    }
+    stats.HandleUrlData(StartEvent(i, url));
+    stats.HandleUrlData(FinishEvent(i, 200, 10, 0));
+    if (const std::optional<TTileAddress> slow = RecognizeTile(url))
+      ++expected[{slow->LayerKey, slow->Tile.Z}];
+  }
+  std::map<std::pair<std::string, int>, std::uint64_t> counted;
+  for (std::size_t i = 0; i < stats.LayerCount(); ++i)
+    for (int z = 0; z <= kMaxTileZoom; ++z)
+      if (const std::uint64_t n = stats.Layer(i).Zooms[static_cast<std::size_t>(z)].Requests)
+        counted[{stats.Layer(i).Key, z}] = n;
+  EXPECT_EQ(counted, expected);
+  EXPECT_TRUE(stats.Full());
+  // The kept tiles' counts add up to what their layers and zooms got while they were kept: each
+  // is at least one and at most its zoom's.
+  std::uint64_t kept = 0;
+  for (std::size_t i = 0; i < stats.TileCount(); ++i) {
+    const TTileRecord& r = stats.Tile(i);
+    EXPECT_GE(r.Requests(), 1u);
+    EXPECT_LE(r.Requests(), stats.Layer(r.Layer).Zooms[r.Z].Requests);
+    kept += r.Requests();
+  }
+  EXPECT_GT(kept, 300u);
 }
 
 TEST(TileStatsBound, BeyondTheBoundNewTilesCountOnlyInTheTables) {
