@@ -292,7 +292,7 @@ class TKeyWriter {
  public:
   TKeyWriter(std::string& key, TLayerTemplate* pattern) : FKey(key), FPattern(pattern) {
     FKey.clear();
-    if (FPattern != nullptr) FPattern->Pieces.clear();
+    if (FPattern != nullptr) FPattern->Code.clear();
   }
 
   void Text(std::string_view text) {
@@ -310,21 +310,34 @@ class TKeyWriter {
     FKey += '{';
     FKey += name;
     FKey += '}';
-    if (FPattern != nullptr) FPattern->Pieces.push_back({part, {}});
+    if (FPattern == nullptr) return;
+    FPattern->Code += static_cast<char>(part);
+    FLastText = kNone;
   }
 
  private:
   void AddText(TLayerTemplate::TPart part, std::string_view text) {
     if (FPattern == nullptr || text.empty()) return;
-    auto& pieces = FPattern->Pieces;
-    if (!pieces.empty() && pieces.back().Part == part)
-      pieces.back().Text.append(text);
-    else
-      pieces.push_back({part, std::string(text)});
+    std::string& code = FPattern->Code;
+    // Text after text of the same kind joins it.
+    if (FLastText == kNone || code[FLastText] != static_cast<char>(part)) {
+      FLastText = code.size();
+      code += static_cast<char>(part);
+      code += '\0';
+      code += '\0';
+    }
+    const std::size_t length =
+        (static_cast<unsigned char>(code[FLastText + 1]) |
+         static_cast<std::size_t>(static_cast<unsigned char>(code[FLastText + 2])) << 8) +
+        text.size();
+    code[FLastText + 1] = static_cast<char>(length & 0xff);
+    code[FLastText + 2] = static_cast<char>(length >> 8);
+    code.append(text);
   }
 
   std::string& FKey;
   TLayerTemplate* FPattern;
+  std::size_t FLastText = kNone;  // where the last text piece begins in the code
 };
 
 // The host part of an authority: lower-cased, without "user@", server numbers merged.
@@ -454,7 +467,6 @@ void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& k
 std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url) {
   // No piece of a template holds a '#', so the reading stops at a fragment by itself.
   std::size_t pos = 0;
-  TTileXyz tile;
   std::uint64_t x = 0, y = 0, z = 0;
   std::string_view quadkey;
   bool hasQuadkey = false;
@@ -467,16 +479,24 @@ std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::str
     pos += n;
     return value <= UINT32_MAX;
   };
-  for (const TLayerTemplate::TPiece& piece : pattern.Pieces) {
-    switch (piece.Part) {
+  const std::string_view code = pattern.Code;
+  for (std::size_t c = 0; c < code.size();) {
+    const auto part = static_cast<TLayerTemplate::TPart>(code[c++]);
+    switch (part) {
       case TLayerTemplate::TPart::Text:
-        if (url.substr(pos, piece.Text.size()) != piece.Text) return std::nullopt;
-        pos += piece.Text.size();
+      case TLayerTemplate::TPart::HostText: {
+        if (c + 2 > code.size()) return std::nullopt;
+        const std::size_t length = static_cast<unsigned char>(code[c]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(code[c + 1]))
+                                       << 8;
+        const std::string_view text = code.substr(c + 2, length);
+        c += 2 + length;
+        const std::string_view here = url.substr(pos, text.size());
+        if (part == TLayerTemplate::TPart::Text ? here != text : !EqualsNoCase(here, text))
+          return std::nullopt;
+        pos += text.size();
         break;
-      case TLayerTemplate::TPart::HostText:
-        if (!EqualsNoCase(url.substr(pos, piece.Text.size()), piece.Text)) return std::nullopt;
-        pos += piece.Text.size();
-        break;
+      }
       case TLayerTemplate::TPart::Server: {
         const std::size_t n = DigitRun(url, pos, '9');
         if (n == 0 || n > 2) return std::nullopt;
@@ -504,6 +524,7 @@ std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::str
         pos += n;
         break;
       }
+      default: return std::nullopt;
     }
   }
   if ((pos != url.size() && url[pos] != '#') || pos > kMaxTileUrlBytes) return std::nullopt;
@@ -513,7 +534,8 @@ std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::str
     return decoded;
   }
   if (z > static_cast<std::uint64_t>(kMaxTileZoom)) return std::nullopt;
-  tile = {static_cast<int>(z), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+  const TTileXyz tile{static_cast<int>(z), static_cast<std::uint32_t>(x),
+                      static_cast<std::uint32_t>(y)};
   if (!Valid(tile)) return std::nullopt;
   return tile;
 }

@@ -67,12 +67,19 @@ void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& o
 // and the coordinates. It reads a URL exactly when MatchTile and BuildLayerKey would give that
 // URL the layer's key, and the same tile: more URLs of a known layer are read in one pass.
 struct TLayerTemplate {
-  enum class TPart : std::uint8_t { Text, HostText, Server, MirrorLetter, Z, X, Y, Quadkey };
-  struct TPiece {
-    TPart Part;
-    std::string Text;  // Text and HostText only; host text lower-cased
+  enum class TPart : char {
+    Text = 't',
+    HostText = 'h',
+    Server = 's',
+    MirrorLetter = 'm',
+    Z = 'z',
+    X = 'x',
+    Y = 'y',
+    Quadkey = 'q'
   };
-  std::vector<TPiece> Pieces;
+  // The pieces one after another, in one block: a part, and for the two texts a 16-bit length
+  // (low byte first) and the text, host text lower-cased.
+  std::string Code;
 };
 // The key, and the template into pattern unless it is null.
 void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& key,

@@ -63,15 +63,17 @@ void TTileCells::Build(const TTileStats& stats, const TTmsMarks& marks, int zoom
   const auto height = static_cast<std::uint64_t>(rect.Height());
   for (std::size_t i = 0; i < count; ++i) {
     const TTileRecord& r = stats.Tile(i);
-    if (r.Z < zoom) continue;
-    const int shift = r.Z - zoom;
-    const std::uint32_t y = tms[r.Layer] ? FlipY(r.Z, r.Y) : r.Y;
+    const int z = r.Z();
+    if (z < zoom) continue;
+    const int shift = z - zoom;
+    const std::uint32_t y = tms[r.Layer()] ? FlipY(z, r.Y) : r.Y;
     // Unsigned: a cell left of or above the window wraps far past its width.
     const std::uint64_t cx = (std::uint64_t{r.X} >> shift) - static_cast<std::uint64_t>(rect.X0);
     const std::uint64_t cy = (std::uint64_t{y} >> shift) - static_cast<std::uint64_t>(rect.Y0);
     if (cx >= width || cy >= height) continue;
     TCellCounts& cell = FCells[cy * width + cx];
     for (std::size_t k = 0; k < r.Counts.size(); ++k) cell.ByOutcome[k] += r.Counts[k];
+    cell.ByOutcome[static_cast<std::size_t>(TTileOutcome::None)] += r.NoneCount;
     cell.Requests += r.Requests();
     ++cell.Tiles;
   }
@@ -108,13 +110,13 @@ std::optional<TWorldRect> RequestedBounds(const TTileStats& stats, const TTmsMar
   TWorldRect bounds{1, 1, 0, 0, 0};
   for (std::size_t i = 0; i < stats.TileCount(); ++i) {
     const TTileRecord& r = stats.Tile(i);
-    const double side = std::ldexp(1.0, r.Z);
-    const double y = tms[r.Layer] ? FlipY(r.Z, r.Y) : r.Y;
+    const double side = std::ldexp(1.0, r.Z());
+    const double y = tms[r.Layer()] ? FlipY(r.Z(), r.Y) : r.Y;
     bounds.Left = std::min(bounds.Left, r.X / side);
     bounds.Right = std::max(bounds.Right, (r.X + 1.0) / side);
     bounds.Top = std::min(bounds.Top, y / side);
     bounds.Bottom = std::max(bounds.Bottom, (y + 1.0) / side);
-    bounds.DeepestZoom = std::max<int>(bounds.DeepestZoom, r.Z);
+    bounds.DeepestZoom = std::max(bounds.DeepestZoom, r.Z());
   }
   return bounds;
 }

@@ -21,8 +21,6 @@ constexpr std::size_t kFirstIndexSize = 1024;
 constexpr std::size_t kAuthorityPlaces = 1024;
 constexpr std::uint16_t kNoLayer = 0xffff;
 constexpr std::size_t kNoTilePlaces = 1024;
-constexpr std::size_t kRecentTiles = 4096;
-constexpr std::uint32_t kNotKept = UINT32_MAX;
 
 void AddSaturating(std::uint64_t& sum, std::uint64_t value) {
   sum = value > std::numeric_limits<std::uint64_t>::max() - sum
@@ -54,11 +52,12 @@ TRun* LastRun(std::vector<TRun>& runs, std::string_view path, std::string_view v
 
 // The quadkey of a tile into a buffer of its own: no allocation.
 std::string_view QuadkeyText(const TTileRecord& tile, char (&buffer)[kMaxTileZoom]) {
-  for (int i = 0; i < tile.Z; ++i) {
-    const int bit = tile.Z - 1 - i;
+  const int zoom = tile.Z();
+  for (int i = 0; i < zoom; ++i) {
+    const int bit = zoom - 1 - i;
     buffer[i] = static_cast<char>('0' + ((tile.X >> bit) & 1u) + 2 * ((tile.Y >> bit) & 1u));
   }
-  return {buffer, static_cast<std::size_t>(tile.Z)};
+  return {buffer, static_cast<std::size_t>(zoom)};
 }
 
 // Whether pattern, with the tile's numbers put in, spells path; in one pass, without building it.
@@ -75,7 +74,7 @@ bool PathFitsPattern(std::string_view path, std::string_view pattern, const TTil
     char quadkey[kMaxTileZoom];
     std::string_view number;
     switch (pattern[mark + 1]) {
-      case 'z': number = Decimal(tile.Z, text); break;
+      case 'z': number = Decimal(static_cast<std::uint32_t>(tile.Z()), text); break;
       case 'x': number = Decimal(tile.X, text); break;
       case 'y': number = Decimal(tile.Y, text); break;
       case 'q': number = QuadkeyText(tile, quadkey); break;
@@ -108,13 +107,14 @@ bool BuildPathPattern(std::string_view path, const TTileRecord& tile, std::strin
   if (y != nullptr) y->Name = 'y';
   TRun* x = y != nullptr ? LastRun(runs, path, Decimal(tile.X, xText)) : nullptr;
   if (x != nullptr) x->Name = 'x';
-  TRun* z = x != nullptr ? LastRun(runs, path, Decimal(tile.Z, zText)) : nullptr;
+  TRun* z = x != nullptr ? LastRun(runs, path, Decimal(static_cast<std::uint32_t>(tile.Z()), zText))
+                         : nullptr;
   if (z != nullptr) {
     z->Name = 'z';
   } else {
     for (TRun& run : runs) run.Name = 0;
     const std::string quadkey = EncodeQuadkey(tile.Tile());
-    TRun* q = tile.Z > 0 ? LastRun(runs, path, quadkey) : nullptr;
+    TRun* q = tile.Z() > 0 ? LastRun(runs, path, quadkey) : nullptr;
     if (q == nullptr) return false;
     q->Name = 'q';
   }
@@ -172,12 +172,15 @@ TZoomCounts TTileLayer::Total() const {
 }
 
 std::uint64_t TTileRecord::Requests() const {
-  std::uint64_t sum = 0;
+  std::uint64_t sum = NoneCount;
   for (const std::uint32_t count : Counts) sum += count;
   return sum;
 }
 
-TTileStats::TTileStats(std::size_t maxTiles) : FMaxTiles(maxTiles) { Clear(); }
+TTileStats::TTileStats(std::size_t maxTiles)
+    : FMaxTiles(std::min<std::size_t>(maxTiles, kIndexOfEntry - 1)) {
+  Clear();
+}
 
 TTileStats::~TTileStats() = default;
 
@@ -194,7 +197,6 @@ void TTileStats::Clear() {
   FIndex.assign(kFirstIndexSize, 0);
   FIndexMask = kFirstIndexSize - 1;
   FStarted.assign(kStartedPlaces, TStarted{});
-  FRecentTiles.assign(kRecentTiles, TRecentTile{});
   FPathPatterns.clear();
   FPathPatternIndex.clear();
   FPathPatternBytes = 0;
@@ -203,45 +205,90 @@ void TTileStats::Clear() {
   ++FGeneration;
 }
 
-void TTileStats::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) HandleUrlData(events[i]);
-}
+void TTileStats::HandleUrlData(const TUrlData& data) { HandleUrlDataBatch(&data, 1); }
 
-void TTileStats::HandleUrlData(const TUrlData& data) {
-  TStarted& started = FStarted[static_cast<std::uint32_t>(data.Id) & (kStartedPlaces - 1)];
-  std::uint16_t layer = 0;
-  TTileXyz tile;
-  if (data.Finished == 0) {
-    started.Id = data.Id;
-    if (Recognise(data.Url, layer, tile)) {
-      started.State = 1;
-      started.Layer = layer;
-      started.Z = static_cast<std::uint8_t>(tile.Z);
-      started.X = tile.X;
-      started.Y = tile.Y;
-    } else {
-      started.State = 2;
+void TTileStats::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
+  // The finishes of a stretch of the batch are counted together: first the places of their
+  // tiles in the index are fetched, then the tiles, and only then is each counted, so that the
+  // reads from memory overlap instead of waiting one after another.
+  constexpr std::size_t kStretch = 64;
+  struct TFinish {
+    const TUrlData* Event;
+    std::uint16_t Layer;
+    TTileXyz Tile;
+    std::uint64_t Hash;
+    std::uint32_t Candidate;  // the first tile whose tag matched, + 1; 0: none
+  };
+  std::array<TFinish, kStretch> finishes;
+  std::size_t pending = 0;
+  const auto countPending = [&] {
+    for (std::size_t i = 0; i < pending; ++i) {
+      TFinish& f = finishes[i];
+      const std::uint32_t tag = TagOf(f.Hash);
+      f.Candidate = 0;
+      for (std::size_t place = f.Hash & FIndexMask;; place = (place + 1) & FIndexMask) {
+        const std::uint32_t entry = FIndex[place];
+        if ((entry & kIndexOfEntry) == 0) break;
+        if ((entry & ~kIndexOfEntry) != tag) continue;
+        f.Candidate = entry & kIndexOfEntry;
+        __builtin_prefetch(&Tile(f.Candidate - 1));
+        break;
+      }
     }
-    return;
+    for (std::size_t i = 0; i < pending; ++i) {
+      const TFinish& f = finishes[i];
+      Count(f.Layer, f.Tile, f.Hash, f.Candidate, *f.Event);
+    }
+    pending = 0;
+  };
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const TUrlData& data = events[i];
+    TStarted& started = FStarted[static_cast<std::uint32_t>(data.Id) & (kStartedPlaces - 1)];
+    std::uint16_t layer = 0;
+    TTileXyz tile;
+    if (data.Finished == 0) {
+      started.Id = data.Id;
+      if (Recognise(data.Url, layer, tile)) {
+        // Its finish will want the tile's place in the index: on its way from memory meanwhile.
+        __builtin_prefetch(&FIndex[TileHash(layer, tile) & FIndexMask]);
+        started.State = 1;
+        started.Layer = layer;
+        started.Z = static_cast<std::uint8_t>(tile.Z);
+        started.X = tile.X;
+        started.Y = tile.Y;
+      } else {
+        started.State = 2;
+      }
+      continue;
+    }
+    bool isTile = false;
+    if (started.State != 0 && started.Id == data.Id) {
+      isTile = started.State == 1;
+      layer = started.Layer;
+      tile = {started.Z, started.X, started.Y};
+      started.State = 0;
+    } else if (!data.Url.empty()) {
+      isTile = Recognise(data.Url, layer, tile);
+    }
+    if (!isTile) continue;
+    const std::uint64_t hash = TileHash(layer, tile);
+    __builtin_prefetch(&FIndex[hash & FIndexMask]);
+    __builtin_prefetch(&FLayers[layer]->Zooms[static_cast<std::size_t>(tile.Z)]);
+    finishes[pending++] = {&data, layer, tile, hash, 0};
+    if (pending == kStretch) countPending();
   }
-  bool isTile = false;
-  if (started.State != 0 && started.Id == data.Id) {
-    isTile = started.State == 1;
-    layer = started.Layer;
-    tile = {started.Z, started.X, started.Y};
-    started.State = 0;
-  } else if (!data.Url.empty()) {
-    isTile = Recognise(data.Url, layer, tile);
-  }
-  if (isTile) Count(layer, tile, data);
+  countPending();
 }
 
 std::size_t TTileStats::AuthorityPlace(std::string_view authority) {
   // Its length and its first and last eight bytes: cheap, and enough to keep servers apart.
   std::uint64_t head = 0, tail = 0;
   const std::size_t n = std::min<std::size_t>(authority.size(), 8);
-  std::memcpy(&head, authority.data(), n);
-  std::memcpy(&tail, authority.data() + authority.size() - n, n);
+  if (n > 0) {
+    std::memcpy(&head, authority.data(), n);
+    std::memcpy(&tail, authority.data() + authority.size() - n, n);
+  }
   std::uint64_t h = (head ^ authority.size()) * 0x9E3779B97F4A7C15ull;
   h ^= tail * 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::size_t>(h >> 40) & (kAuthorityPlaces - 1);
@@ -250,7 +297,7 @@ std::size_t TTileStats::AuthorityPlace(std::string_view authority) {
 bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile) {
   const std::string_view authority = RawAuthority(url);
   TAuthorityLayers& place = FAuthorities[AuthorityPlace(authority)];
-  const bool known = place.Used && place.Authority == authority;
+  const bool known = place.Used && place.Authority() == authority;
   if (known) {
     for (const std::uint16_t candidate : place.Layers) {
       if (candidate == kNoLayer) break;
@@ -274,8 +321,10 @@ bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz&
   tile = match->Tile;
   if (FLayers[layer]->IsOther) return true;  // its layers have no template of their own
   if (!known) {
+    if (authority.size() > kAuthorityChars) return true;
     place.Used = true;
-    place.Authority.assign(authority);
+    place.Length = static_cast<std::uint8_t>(authority.size());
+    if (!authority.empty()) std::memcpy(place.Text, authority.data(), authority.size());
     place.Layers.fill(kNoLayer);
   }
   for (std::uint16_t& slot : place.Layers) {
@@ -312,7 +361,8 @@ std::uint16_t TTileStats::LayerOf(std::string_view key, const TLayerTemplate& pa
   return static_cast<std::uint16_t>(index);
 }
 
-void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData& finished) {
+void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, std::uint64_t hash,
+                       std::uint32_t candidate, const TUrlData& finished) {
   const TTileOutcome outcome = OutcomeOf(finished);
   TTileLayer& l = *FLayers[layer];
   TZoomCounts& zoom = l.Zooms[static_cast<std::size_t>(tile.Z)];
@@ -320,8 +370,19 @@ void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData
   AddSaturating(zoom.ByOutcome[static_cast<std::size_t>(outcome)], 1);
   AddSaturating(zoom.NetBytes, finished.InetBytes);
   AddSaturating(zoom.CacheBytes, finished.CacheBytes);
-  if (TTileRecord* record = FindOrAddTile(layer, tile)) {
-    Increment(record->Counts[static_cast<std::size_t>(outcome)]);
+  TTileRecord* record = nullptr;
+  if (candidate != 0) {
+    TTileRecord& r = FChunks[(candidate - 1) >> kChunkShift][(candidate - 1) & (kChunkSize - 1)];
+    if (r.X == tile.X && r.Y == tile.Y && r.LayerAndZoom == TTileRecord::Pack(layer, tile.Z))
+      record = &r;
+  }
+  if (record == nullptr) record = FindOrAddTile(layer, tile, hash);
+  if (record != nullptr) {
+    if (outcome == TTileOutcome::None) {
+      if (record->NoneCount != UINT16_MAX) ++record->NoneCount;
+    } else {
+      Increment(record->Counts[static_cast<std::size_t>(outcome)]);
+    }
     if (!finished.FilePath.empty()) StorePath(*record, finished.FilePath);
   }
   ++FGeneration;
@@ -335,43 +396,42 @@ std::uint64_t TTileStats::TileHash(std::uint16_t layer, const TTileXyz& tile) {
 }
 
 std::optional<std::size_t> TTileStats::FindTile(std::uint16_t layer, const TTileXyz& tile) const {
-  for (std::size_t place = IndexPlace(layer, tile);; place = (place + 1) & FIndexMask) {
+  const std::uint64_t hash = TileHash(layer, tile);
+  const std::uint32_t tag = TagOf(hash);
+  for (std::size_t place = hash & FIndexMask;; place = (place + 1) & FIndexMask) {
     const std::uint32_t entry = FIndex[place];
-    if (entry == 0) return std::nullopt;
-    const TTileRecord& r = Tile(entry - 1);
-    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) return entry - 1;
+    if ((entry & kIndexOfEntry) == 0) return std::nullopt;
+    if ((entry & ~kIndexOfEntry) != tag) continue;
+    const std::size_t index = (entry & kIndexOfEntry) - 1;
+    const TTileRecord& r = Tile(index);
+    if (r.X == tile.X && r.Y == tile.Y && r.LayerAndZoom == TTileRecord::Pack(layer, tile.Z))
+      return index;
   }
 }
 
-TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile) {
-  const std::uint64_t hash = TileHash(layer, tile);
-  const std::uint64_t xy = (std::uint64_t{tile.X} << 32) | tile.Y;
-  const auto layerZ = static_cast<std::uint32_t>(layer) << 8 | static_cast<std::uint32_t>(tile.Z);
-  TRecentTile& recent = FRecentTiles[(hash >> 32) & (kRecentTiles - 1)];
-  if (recent.Xy == xy && recent.LayerZ == layerZ) {
-    if (recent.Index == kNotKept) return nullptr;
-    return &FChunks[recent.Index >> kChunkShift][recent.Index & (kChunkSize - 1)];
-  }
-  std::size_t place = static_cast<std::size_t>(hash) & FIndexMask;
+TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile,
+                                       std::uint64_t hash) {
+  // The index holds a few bits of each tile's hash beside its place: most tiles that share a run
+  // of the index are passed over without reading them.
+  const std::uint32_t tag = TagOf(hash);
+  std::size_t place = hash & FIndexMask;
   for (;; place = (place + 1) & FIndexMask) {
     const std::uint32_t entry = FIndex[place];
-    if (entry == 0) break;
-    TTileRecord& r = FChunks[(entry - 1) >> kChunkShift][(entry - 1) & (kChunkSize - 1)];
-    if (r.X == tile.X && r.Y == tile.Y && r.Z == tile.Z && r.Layer == layer) {
-      recent = {xy, layerZ, entry - 1};
+    if ((entry & kIndexOfEntry) == 0) break;
+    if ((entry & ~kIndexOfEntry) != tag) continue;
+    const std::size_t index = (entry & kIndexOfEntry) - 1;
+    TTileRecord& r = FChunks[index >> kChunkShift][index & (kChunkSize - 1)];
+    if (r.X == tile.X && r.Y == tile.Y && r.LayerAndZoom == TTileRecord::Pack(layer, tile.Z))
       return &r;
-    }
   }
   if (FTileCount >= FMaxTiles) {
-    // Until a clear, a tile not kept now never is.
     FFull = true;
-    recent = {xy, layerZ, kNotKept};
     return nullptr;
   }
   if ((FTileCount + 1) * 2 > FIndex.size()) {
     GrowIndex();
-    place = IndexPlace(layer, tile);
-    while (FIndex[place] != 0) place = (place + 1) & FIndexMask;
+    place = hash & FIndexMask;
+    while ((FIndex[place] & kIndexOfEntry) != 0) place = (place + 1) & FIndexMask;
   }
   const std::size_t index = FTileCount++;
   if ((index >> kChunkShift) == FChunks.size())
@@ -380,11 +440,9 @@ TTileRecord* TTileStats::FindOrAddTile(std::uint16_t layer, const TTileXyz& tile
   r = TTileRecord{};
   r.X = tile.X;
   r.Y = tile.Y;
-  r.Z = static_cast<std::uint8_t>(tile.Z);
-  r.Layer = layer;
-  FIndex[place] = static_cast<std::uint32_t>(index + 1);
+  r.LayerAndZoom = TTileRecord::Pack(layer, tile.Z);
+  FIndex[place] = tag | static_cast<std::uint32_t>(index + 1);
   ++FLayers[layer]->DistinctTiles;
-  recent = {xy, layerZ, static_cast<std::uint32_t>(index)};
   return &r;
 }
 
@@ -393,16 +451,17 @@ void TTileStats::GrowIndex() {
   FIndexMask = FIndex.size() - 1;
   for (std::size_t i = 0; i < FTileCount; ++i) {
     const TTileRecord& r = Tile(i);
-    std::size_t place = IndexPlace(r.Layer, r.Tile());
-    while (FIndex[place] != 0) place = (place + 1) & FIndexMask;
-    FIndex[place] = static_cast<std::uint32_t>(i + 1);
+    const std::uint64_t hash = TileHash(r.Layer(), r.Tile());
+    std::size_t place = hash & FIndexMask;
+    while ((FIndex[place] & kIndexOfEntry) != 0) place = (place + 1) & FIndexMask;
+    FIndex[place] = TagOf(hash) | static_cast<std::uint32_t>(i + 1);
   }
 }
 
 void TTileStats::StorePath(TTileRecord& record, std::string_view path) {
   if (path.size() > kMaxPathBytes) return;
   // Most paths follow the pattern their layer's last one had.
-  std::uint32_t& last = FLastPattern[record.Layer];
+  std::uint32_t& last = FLastPattern[record.Layer()];
   if (last != 0 && PathFitsPattern(path, FPathPatterns[last - 1], record)) {
     record.Path = last;
     return;
@@ -452,7 +511,7 @@ std::string TTileStats::TilePath(const TTileRecord& record) const {
       continue;
     }
     switch (pattern[++i]) {
-      case 'z': path.append(Decimal(record.Z, text)); break;
+      case 'z': path.append(Decimal(static_cast<std::uint32_t>(record.Z()), text)); break;
       case 'x': path.append(Decimal(record.X, text)); break;
       case 'y': path.append(Decimal(record.Y, text)); break;
       case 'q': path.append(EncodeQuadkey(record.Tile())); break;
@@ -475,7 +534,6 @@ std::size_t TTileStats::MemoryBytes() const {
   bytes += FLayers.size() * sizeof(TTileLayer);
   for (const auto& layer : FLayers) bytes += layer->Key.capacity() * 2;  // and its index entry
   bytes += FStarted.capacity() * sizeof(TStarted);
-  bytes += FRecentTiles.capacity() * sizeof(TRecentTile);
   bytes += FPathPatternBytes * 2 + FLiteralPaths.capacity();
   return bytes;
 }

@@ -7,10 +7,11 @@
 // Tiles are kept with the coordinates their URL gives, whatever the layer's TMS mark says: the
 // mark is applied where the tiles are placed on the map, so changing it costs nothing here.
 //
-// Memory is bounded. At most maxTiles distinct tiles are kept (a million take about 48 MB);
-// beyond that Full() is true and new tiles count in the layer and zoom figures only. Layers past
-// kMaxTileLayers share one row. A cached file's path is kept as its layer's pattern with the
-// tile's numbers taken out ("…/map/{z}/{x}/{y}.png"), so most tiles cost no path of their own.
+// Memory is bounded. At most maxTiles distinct tiles are kept (a million take about 42 MB; never
+// more than 2^20 - 2); beyond that Full() is true and new tiles count in the layer and zoom
+// figures only. Layers past kMaxTileLayers share one row. A cached file's path is kept as its
+// layer's pattern with the tile's numbers taken out ("…/map/{z}/{x}/{y}.png"), so most tiles cost
+// no path of their own.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,8 @@ enum class TTileOutcome : std::uint8_t { Network, Cache, Both, Error, None };
 inline constexpr int kTileOutcomeCount = 5;
 TTileOutcome OutcomeOf(const TUrlData& finished);
 
-struct TZoomCounts {
+// One cache line: a count touches one line.
+struct alignas(64) TZoomCounts {
   std::uint64_t Requests = 0;
   std::array<std::uint64_t, kTileOutcomeCount> ByOutcome{};
   std::uint64_t NetBytes = 0;
@@ -56,22 +58,28 @@ struct TTileLayer {
   TZoomCounts Total() const;
 };
 
-// One distinct tile: 36 bytes.
-struct TTileRecord {
+// One distinct tile: 32 bytes, two to a cache line.
+struct alignas(32) TTileRecord {
   std::uint32_t X = 0;
-  std::uint32_t Y = 0;  // as the URL gives it
-  std::uint16_t Layer = 0;
-  std::uint8_t Z = 0;
-  std::uint8_t Spare = 0;
-  std::array<std::uint32_t, kTileOutcomeCount> Counts{};  // by TTileOutcome, at most 2^32 - 1
-  std::uint32_t Path = 0;                                 // 0: none; see TTileStats::TilePath
+  std::uint32_t Y = 0;                    // as the URL gives it
+  std::array<std::uint32_t, 4> Counts{};  // network, cache, both, error; at most 2^32 - 1 each
+  std::uint32_t Path = 0;                 // 0: none; see TTileStats::TilePath
+  std::uint16_t LayerAndZoom = 0;         // layer << 6 | zoom
+  std::uint16_t NoneCount = 0;            // finished with no bytes and no error; at most 65535
 
+  static std::uint16_t Pack(std::uint16_t layer, int zoom) {
+    return static_cast<std::uint16_t>(layer << 6 | zoom);
+  }
+  std::uint16_t Layer() const { return LayerAndZoom >> 6; }
+  int Z() const { return LayerAndZoom & 63; }
   std::uint64_t Requests() const;
   std::uint32_t Count(TTileOutcome outcome) const {
-    return Counts[static_cast<std::size_t>(outcome)];
+    return outcome == TTileOutcome::None ? NoneCount : Counts[static_cast<std::size_t>(outcome)];
   }
-  TTileXyz Tile() const { return {Z, X, Y}; }
+  TTileXyz Tile() const { return {Z(), X, Y}; }
 };
+static_assert(sizeof(TTileRecord) == 32);
+static_assert(kMaxTileLayers << 6 <= 65536, "a layer and a zoom share 16 bits");
 
 class TTileStats {
  public:
@@ -133,11 +141,15 @@ class TTileStats {
   bool Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile);
   std::uint16_t LayerOf(std::string_view key, const TLayerTemplate& pattern);
   static std::size_t AuthorityPlace(std::string_view authority);
-  void Count(std::uint16_t layer, const TTileXyz& tile, const TUrlData& finished);
-  TTileRecord* FindOrAddTile(std::uint16_t layer, const TTileXyz& tile);
+  // candidate: a tile that may be this one (its index + 1), 0 for none.
+  void Count(std::uint16_t layer, const TTileXyz& tile, std::uint64_t hash, std::uint32_t candidate,
+             const TUrlData& finished);
+  TTileRecord* FindOrAddTile(std::uint16_t layer, const TTileXyz& tile, std::uint64_t hash);
   static std::uint64_t TileHash(std::uint16_t layer, const TTileXyz& tile);
-  std::size_t IndexPlace(std::uint16_t layer, const TTileXyz& tile) const {
-    return static_cast<std::size_t>(TileHash(layer, tile)) & FIndexMask;
+  // An index entry: the tile's place + 1 in its low bits (0: free), the top of its hash above.
+  static constexpr std::uint32_t kIndexOfEntry = (1u << 20) - 1;
+  static std::uint32_t TagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32) & ~kIndexOfEntry;
   }
   void GrowIndex();
   void StorePath(TTileRecord& record, std::string_view path);
@@ -153,10 +165,14 @@ class TTileStats {
   // Each layer's template, and the layers lately seen at an authority as URLs spell it, in
   // places by a quick hash of it: a URL of a known layer is read in one pass, without its key.
   std::vector<TLayerTemplate> FTemplates;
-  struct TAuthorityLayers {
-    std::string Authority;
+  // One cache line each; an authority too long for it is read the long way.
+  static constexpr std::size_t kAuthorityChars = 54;
+  struct alignas(64) TAuthorityLayers {
     std::array<std::uint16_t, 4> Layers;
     bool Used = false;
+    std::uint8_t Length = 0;
+    char Text[kAuthorityChars];
+    std::string_view Authority() const { return {Text, Length}; }
   };
   std::vector<TAuthorityLayers> FAuthorities;
   // Hashes of URLs lately found to name no tile, by their low bits: pages and scripts come again
@@ -169,13 +185,6 @@ class TTileStats {
   std::size_t FIndexMask = 0;
 
   std::vector<TStarted> FStarted;
-  // The tiles lately counted, by their hash: a tile asked for again is found without the index.
-  struct TRecentTile {
-    std::uint64_t Xy = 0;
-    std::uint32_t LayerZ = UINT32_MAX;
-    std::uint32_t Index = 0;
-  };
-  std::vector<TRecentTile> FRecentTiles;
 
   std::vector<std::string> FPathPatterns;
   std::vector<std::uint32_t> FLastPattern;  // per layer: the pattern its last path had, + 1

@@ -230,7 +230,7 @@ TEST(TileStatsQuick, CountAsTheLongWay) {
   for (std::size_t i = 0; i < stats.TileCount(); ++i) {
     const TTileRecord& r = stats.Tile(i);
     EXPECT_GE(r.Requests(), 1u);
-    EXPECT_LE(r.Requests(), stats.Layer(r.Layer).Zooms[r.Z].Requests);
+    EXPECT_LE(r.Requests(), stats.Layer(r.Layer()).Zooms[static_cast<std::size_t>(r.Z())].Requests);
     kept += r.Requests();
   }
   EXPECT_GT(kept, 300u);

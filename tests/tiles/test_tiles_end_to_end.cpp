@@ -176,7 +176,7 @@ TEST(TilesEndToEnd, EveryLayerOfTheSimulatorIsCountedAndDrawn) {
   }
   for (std::size_t i = 0; i < stats.TileCount(); ++i) {
     const TTileRecord& r = stats.Tile(i);
-    const auto want = newestFile.find({stats.Layer(r.Layer).Key, r.Z, r.X, r.Y});
+    const auto want = newestFile.find({stats.Layer(r.Layer()).Key, r.Z(), r.X, r.Y});
     EXPECT_EQ(stats.TilePath(r), want == newestFile.end() ? std::string() : want->second);
   }
 
