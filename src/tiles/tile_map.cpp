@@ -36,8 +36,40 @@ constexpr std::int64_t kCellMargin = 8;
 constexpr double kWheelNotchSteps = 0.5;
 
 const QColor kOffWorld(0xd8, 0xd8, 0xd8);
-const QColor kGridLine(0x80, 0x80, 0x80, 0x60);
-const QColor kGraticuleLine(0x1f, 0x5f, 0xb4, 0x90);
+// Opaque: a translucent line the height of the map would go to Qt's thread pool (below).
+const QColor kGridLine(0xb4, 0xb4, 0xb4);
+const QColor kGraticuleLine(0x5a, 0x8a, 0xc8);
+
+// Qt's raster engine hands a blend of more than 96 rows to its thread pool, and on a busy machine
+// waking the pool costs far more than the blending: translucent cells and scaled pictures go in
+// strips of at most 64 rows, which it blends on this thread. Cells are whole pixels, so that
+// neighbours and strips meet without a gap or an overlap.
+constexpr int kStripRows = 64;
+
+QRect Pixels(const QRectF& rect) {
+  const int left = static_cast<int>(std::lround(rect.left()));
+  const int top = static_cast<int>(std::lround(rect.top()));
+  return QRect(left, top, static_cast<int>(std::lround(rect.right())) - left,
+               static_cast<int>(std::lround(rect.bottom())) - top);
+}
+
+void FillInStrips(QPainter& painter, const QRect& rect, const QColor& color) {
+  for (int top = rect.top(); top <= rect.bottom(); top += kStripRows)
+    painter.fillRect(
+        QRect(rect.left(), top, rect.width(), std::min(kStripRows, rect.bottom() + 1 - top)),
+        color);
+}
+
+void DrawImageInStrips(QPainter& painter, const QRect& target, const QImage& image,
+                       const QRectF& source) {
+  const double scale = source.height() / target.height();
+  for (int top = target.top(); top <= target.bottom(); top += kStripRows) {
+    const int rows = std::min(kStripRows, target.bottom() + 1 - top);
+    painter.drawImage(QRect(target.left(), top, target.width(), rows), image,
+                      QRectF(source.left(), source.top() + (top - target.top()) * scale,
+                             source.width(), rows * scale));
+  }
+}
 const QColor kLabel(0x30, 0x30, 0x30);
 
 TRowLook LookOf(TTileOutcome outcome) {
@@ -264,7 +296,8 @@ void TTileMap::DrawImages(QPainter& painter, const TCellRect& visible) {
       const double w = image->width() / parts, h = image->height() / parts;
       const double col = static_cast<double>(x - ((x >> choice.Up) << choice.Up));
       const double row = static_cast<double>(y - ((y >> choice.Up) << choice.Up));
-      painter.drawImage(FView.CellOnScreen(x, y), *image, QRectF(col * w, row * h, w, h));
+      DrawImageInStrips(painter, Pixels(FView.CellOnScreen(x, y)), *image,
+                        QRectF(col * w, row * h, w, h));
     }
   }
   painter.restore();
@@ -291,22 +324,17 @@ void TTileMap::DrawCells(QPainter& painter, const TCellRect& visible, const TTil
       if (cell == nullptr) continue;
       QColor color = CellColor(cell->Dominant(), CellStrength(cell->Requests, most));
       if (FShowCached) color.setAlpha(150);
-      painter.fillRect(FView.CellOnScreen(x, y), color);
+      FillInStrips(painter, Pixels(FView.CellOnScreen(x, y)), color);
     }
   }
 }
 
 void TTileMap::DrawGrid(QPainter& painter, const TCellRect& visible) {
   const double cell = FView.CellPixels();
-  painter.setPen(QPen(kGridLine, 0));
-  for (std::int64_t x = visible.X0; x <= visible.X1; ++x) {
-    const double sx = std::round(FView.CellOnScreen(x, 0).left());
-    painter.drawLine(QPointF(sx, 0), QPointF(sx, height()));
-  }
-  for (std::int64_t y = visible.Y0; y <= visible.Y1; ++y) {
-    const double sy = std::round(FView.CellOnScreen(0, y).top());
-    painter.drawLine(QPointF(0, sy), QPointF(width(), sy));
-  }
+  for (std::int64_t x = visible.X0; x <= visible.X1; ++x)
+    painter.fillRect(QRect(Pixels(FView.CellOnScreen(x, 0)).left(), 0, 1, height()), kGridLine);
+  for (std::int64_t y = visible.Y0; y <= visible.Y1; ++y)
+    painter.fillRect(QRect(0, Pixels(FView.CellOnScreen(0, y)).top(), width(), 1), kGridLine);
   // Each cell's x/y where it fits; the zoom once, in the corner.
   QFont small = font();
   small.setPixelSize(10);
@@ -353,15 +381,13 @@ void TTileMap::DrawGraticule(QPainter& painter) {
   for (double k = std::ceil(west / step); k <= std::floor(east / step); ++k) {
     const double lon = k * step;
     const double sx = FView.ToScreen(WorldXOf(lon), 0).x();
-    painter.setPen(QPen(kGraticuleLine, 0));
-    painter.drawLine(QPointF(sx, 0), QPointF(sx, height()));
+    painter.fillRect(QRect(static_cast<int>(std::lround(sx)), 0, 1, height()), kGraticuleLine);
     label(LongitudeText(lon, step), QPointF(sx + 3, metrics.ascent() + 2));
   }
   for (double k = std::ceil(south / step); k <= std::floor(north / step); ++k) {
     const double lat = k * step;
     const double sy = FView.ToScreen(0, WorldYOf(lat)).y();
-    painter.setPen(QPen(kGraticuleLine, 0));
-    painter.drawLine(QPointF(0, sy), QPointF(width(), sy));
+    painter.fillRect(QRect(0, static_cast<int>(std::lround(sy)), width(), 1), kGraticuleLine);
     label(LatitudeText(lat, step), QPointF(3, sy - 3));
   }
 }
