@@ -12,10 +12,12 @@
 //   - after a run at a bound, how long changing the filter over the full list takes.
 // With the Traffic page built (--traffic), every event also goes to the traffic statistics as
 // the window feeds them (after the list), and a 1 s tick advances them; "shown" keeps that page
-// in front, so its chart and table redraw every second.
+// in front, so its chart and table redraw every second. With the Tiles page built (--tiles),
+// every batch also goes to the tile counts, after the list and the statistics; "shown" keeps
+// that page in front, so its map and tables redraw four times a second.
 // Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--filter TEXT] [--rate N]
-//                            [--url-length N] [--traffic off,on,shown] [--repeat N]
-//                            [--sim PATH]
+//                            [--url-length N] [--traffic off,on,shown] [--tiles off,on,shown]
+//                            [--repeat N] [--sim PATH]
 // (--url-length makes every URL that long: the flood of huge URLs. --filter "" runs without a
 // filter only.)
 #include <malloc.h>
@@ -46,6 +48,8 @@
 #include "monitor/monitor_page.h"
 #include "monitor/url_list_model.h"
 #include "server_link/soc_thread.h"
+#include "tiles/tile_stats.h"
+#include "tiles/tiles_page.h"
 #include "traffic/traffic_page.h"
 #include "traffic/traffic_stats.h"
 
@@ -74,7 +78,8 @@ struct TFigures {
   // CPU time, as the other threads on this small machine preempt the main one.
   double handlerSeconds = 0;
   double statsSeconds = 0;
-  double fillSeconds = 0;  // until the list was full
+  double tilesSeconds = 0;  // the tile counts' part
+  double fillSeconds = 0;   // until the list was full
   long long appliedAtBound = 0;
   int rowsAtBound = 0;
   double bytesPerRow = 0;
@@ -96,6 +101,7 @@ struct TRunSettings {
   double Rate = 0;  // 0: a flood
   long long UrlLength = 0;
   QString Traffic = QStringLiteral("off");  // off, on (page built, behind) or shown
+  QString Tiles = QStringLiteral("off");    // the same for the Tiles page
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
@@ -152,6 +158,13 @@ TFigures Flood(const QString& simPath, const TRunSettings& run) {
     pages->addTab(trafficPage, QStringLiteral("Traffic"));
     if (run.Traffic == QLatin1String("shown")) pages->setCurrentWidget(trafficPage);
   }
+  const bool tiles = run.Tiles != QLatin1String("off");
+  TTileStats tileStats;
+  if (tiles) {
+    auto* tilesPage = new TTilesPage(&tileStats, pages);
+    pages->addTab(tilesPage, QStringLiteral("Tiles"));
+    if (run.Tiles == QLatin1String("shown")) pages->setCurrentWidget(tilesPage);
+  }
   window.show();
   page->FilterBar->edtFilter->setText(run.Filter);
   QApplication::processEvents();
@@ -179,6 +192,11 @@ TFigures Flood(const QString& simPath, const TRunSettings& run) {
       const qint64 now = trafficClock.elapsed();
       for (std::size_t i = 0; i < count; ++i) stats.HandleUrlData(data[i], now);
       f.statsSeconds += ThreadCpuSeconds() - beforeStats;
+    }
+    if (tiles) {
+      const double beforeTiles = ThreadCpuSeconds();
+      tileStats.HandleUrlDataBatch(data, count);
+      f.tilesSeconds += ThreadCpuSeconds() - beforeTiles;
     }
     f.handlerSeconds += ThreadCpuSeconds() - before;
     f.applied += static_cast<long long>(count);
@@ -272,6 +290,7 @@ int main(int argc, char* argv[]) {
   std::vector<int> bounds = {5000, 100000};
   QStringList filters = {QString(), QStringLiteral("is:both")};  // about a tenth of the rows
   QStringList trafficModes = {QStringLiteral("off"), QStringLiteral("on")};
+  QStringList tilesModes = {QStringLiteral("off")};
   int repeat = 1;  // runs per setting, the traffic modes taking turns; medians at the end
   QString simPath = QStringLiteral(VV_SIM_PATH);
   const QStringList args = QApplication::arguments();
@@ -290,6 +309,8 @@ int main(int argc, char* argv[]) {
       urlLength = args[i + 1].toLongLong();
     } else if (args[i] == "--traffic") {
       trafficModes = args[i + 1].split(',');
+    } else if (args[i] == "--tiles") {
+      tilesModes = args[i + 1].split(',');
     } else if (args[i] == "--repeat") {
       repeat = std::max(1, args[i + 1].toInt());
     } else if (args[i] == "--sim") {
@@ -299,63 +320,64 @@ int main(int argc, char* argv[]) {
 
   auto rateOf = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
   std::printf(
-      "| bound | filter | traffic page | shown | events/s end to end | filling | at the bound | "
-      "main thread "
-      "| CPU us/event in handler | of it statistics | bytes/row | resident MB | worst 1 s timer "
-      "late ms | filter on/off ms |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| bound | filter | traffic page | tiles page | shown | events/s end to end | filling | "
+      "at the bound | main thread "
+      "| CPU us/event in handler | of it statistics | of it tiles | bytes/row | resident MB | "
+      "worst 1 s timer late ms | filter on/off ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   struct TMedianKey {
     int Bound;
-    QString Filter, Traffic;
+    QString Filter, Traffic, Tiles;
   };
   struct TSample {
-    double Rate, Handler, Stats;
+    double Rate, Handler, Stats, Tiles;
   };
   std::vector<std::pair<TMedianKey, std::vector<TSample>>> samples;
   for (const int bound : bounds) {
     for (const QString& filter : filters) {
       for (int run = 0; run < repeat; ++run) {
         for (const QString& trafficMode : trafficModes) {
-          TRunSettings settings;
-          settings.Traffic = trafficMode;
-          settings.Bound = bound;
-          settings.Events = events;
-          settings.Filter = filter;
-          settings.Rate = rate;
-          settings.UrlLength = urlLength;
-          const TFigures f = Flood(simPath, settings);
-          const auto perEvent = [&f](double seconds) {
-            return f.applied ? seconds * 1e6 / static_cast<double>(f.applied) : 0.0;
-          };
-          std::printf(
-              "| %d | %s | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.3f | %.3f | %.0f | %.1f | "
-              "%.1f | "
-              "%s "
-              "|\n",
-              f.bound, filter.isEmpty() ? "none" : qPrintable(filter), qPrintable(trafficMode),
-              f.shownRows, rateOf(f.applied, f.seconds), f.complete ? "" : " (INCOMPLETE)",
-              rateOf(f.appliedAtBound, f.fillSeconds),
-              rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
-              f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
-              perEvent(f.handlerSeconds), perEvent(f.statsSeconds), f.bytesPerRow,
-              f.rssEndKb / 1024.0, f.worstTimerLateMs,
-              filter.isEmpty() ? "-"
-                               : qPrintable(QStringLiteral("%1 / %2")
-                                                .arg(f.filterOnMs, 0, 'f', 1)
-                                                .arg(f.filterOffMs, 0, 'f', 1)));
-          std::fflush(stdout);
-          ok = ok && f.complete;
-          auto found = std::find_if(samples.begin(), samples.end(), [&](const auto& sample) {
-            return sample.first.Bound == bound && sample.first.Filter == filter &&
-                   sample.first.Traffic == trafficMode;
-          });
-          if (found == samples.end()) {
-            samples.push_back({{bound, filter, trafficMode}, {}});
-            found = samples.end() - 1;
+          for (const QString& tilesMode : tilesModes) {
+            TRunSettings settings;
+            settings.Traffic = trafficMode;
+            settings.Tiles = tilesMode;
+            settings.Bound = bound;
+            settings.Events = events;
+            settings.Filter = filter;
+            settings.Rate = rate;
+            settings.UrlLength = urlLength;
+            const TFigures f = Flood(simPath, settings);
+            const auto perEvent = [&f](double seconds) {
+              return f.applied ? seconds * 1e6 / static_cast<double>(f.applied) : 0.0;
+            };
+            std::printf(
+                "| %d | %s | %s | %s | %d | %.0f%s | %.0f | %.0f | %.0f%% | %.3f | %.3f | %.3f | "
+                "%.0f | %.1f | %.1f | %s |\n",
+                f.bound, filter.isEmpty() ? "none" : qPrintable(filter), qPrintable(trafficMode),
+                qPrintable(tilesMode), f.shownRows, rateOf(f.applied, f.seconds),
+                f.complete ? "" : " (INCOMPLETE)", rateOf(f.appliedAtBound, f.fillSeconds),
+                rateOf(f.applied - f.appliedAtBound, f.seconds - f.fillSeconds),
+                f.seconds > 0 ? 100.0 * f.mainCpuSeconds / f.seconds : 0.0,
+                perEvent(f.handlerSeconds), perEvent(f.statsSeconds), perEvent(f.tilesSeconds),
+                f.bytesPerRow, f.rssEndKb / 1024.0, f.worstTimerLateMs,
+                filter.isEmpty() ? "-"
+                                 : qPrintable(QStringLiteral("%1 / %2")
+                                                  .arg(f.filterOnMs, 0, 'f', 1)
+                                                  .arg(f.filterOffMs, 0, 'f', 1)));
+            std::fflush(stdout);
+            ok = ok && f.complete;
+            auto found = std::find_if(samples.begin(), samples.end(), [&](const auto& sample) {
+              return sample.first.Bound == bound && sample.first.Filter == filter &&
+                     sample.first.Traffic == trafficMode && sample.first.Tiles == tilesMode;
+            });
+            if (found == samples.end()) {
+              samples.push_back({{bound, filter, trafficMode, tilesMode}, {}});
+              found = samples.end() - 1;
+            }
+            found->second.push_back({rateOf(f.applied, f.seconds), perEvent(f.handlerSeconds),
+                                     perEvent(f.statsSeconds), perEvent(f.tilesSeconds)});
           }
-          found->second.push_back(
-              {rateOf(f.applied, f.seconds), perEvent(f.handlerSeconds), perEvent(f.statsSeconds)});
         }
       }
     }
@@ -369,19 +391,22 @@ int main(int argc, char* argv[]) {
       return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     };
     std::printf(
-        "\nMedians of %d runs:\n\n| bound | filter | traffic page | events/s end to end "
-        "| CPU us/event in handler | of it statistics |\n|---|---|---|---|---|---|\n",
+        "\nMedians of %d runs:\n\n| bound | filter | traffic page | tiles page | events/s end "
+        "to end | CPU us/event in handler | of it statistics | of it tiles |\n"
+        "|---|---|---|---|---|---|---|---|\n",
         repeat);
     for (const auto& [key, values] : samples) {
-      std::vector<double> rates, handler, stats;
+      std::vector<double> rates, handler, stats, tileCounts;
       for (const TSample& sample : values) {
         rates.push_back(sample.Rate);
         handler.push_back(sample.Handler);
         stats.push_back(sample.Stats);
+        tileCounts.push_back(sample.Tiles);
       }
-      std::printf("| %d | %s | %s | %.0f | %.3f | %.3f |\n", key.Bound,
+      std::printf("| %d | %s | %s | %s | %.0f | %.3f | %.3f | %.3f |\n", key.Bound,
                   key.Filter.isEmpty() ? "none" : qPrintable(key.Filter), qPrintable(key.Traffic),
-                  median(rates), median(handler), median(stats));
+                  qPrintable(key.Tiles), median(rates), median(handler), median(stats),
+                  median(tileCounts));
     }
   }
   return ok ? 0 : 1;
