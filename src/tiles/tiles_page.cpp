@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
@@ -170,8 +171,14 @@ void TTilesPage::BuildZooms() {
   tblZooms->installEventFilter(this);
   connect(tblZooms, &QTableView::clicked, this,
           [this](const QModelIndex& index) { ZoomRowChosen(index.row()); });
+  lblAnyVersion = new QLabel(gbZooms);
+  lblAnyVersion->setObjectName(QStringLiteral("lblAnyVersion"));
+  lblAnyVersion->setTextFormat(Qt::PlainText);
+  lblAnyVersion->setWordWrap(true);
+  lblAnyVersion->hide();
   auto* layout = new QVBoxLayout(gbZooms);
   layout->addWidget(tblZooms);
+  layout->addWidget(lblAnyVersion);
 }
 
 void TTilesPage::BuildLayers() {
@@ -214,13 +221,13 @@ void TTilesPage::BuildLayers() {
 void TTilesPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!FEverShown) {
-    // Once the captions are translated: the number columns as wide as their headers.
+    // Once the captions are translated: the number columns and the box as wide as their
+    // headers, the layer keys in the rest.
     FEverShown = true;
     QHeaderView* header = tblLayers->horizontalHeader();
     for (int column = TLayerTableModel::colLayer + 1; column < TLayerTableModel::ColumnCount;
          ++column)
-      header->resizeSection(column,
-                            std::max(header->sectionSizeHint(column), header->sectionSize(column)));
+      header->resizeSection(column, header->sectionSizeHint(column));
   }
   Refresh();
   FRefreshTimer->start();
@@ -251,6 +258,12 @@ void TTilesPage::SetMaxZoom(int maxZoom) {
   if (maxZoom == FMaxZoom) return;
   FMaxZoom = maxZoom;
   FZoomModel->SetCounts(FStats->ZoomTotals(), FMaxZoom);
+  // In words under the table too: the mark itself is only bold type and a background.
+  lblAnyVersion->setVisible(FMaxZoom != 0);
+  if (FMaxZoom != 0)
+    lblAnyVersion->setText(
+        Translate("Marked: the server takes any version of a tile from its disk up to zoom %1")
+            .arg(FMaxZoom));
 }
 
 void TTilesPage::MarksChanged() {

@@ -67,6 +67,7 @@ class TTilesPage : public QWidget {
   QPushButton* btnSaveMap = nullptr;
   QGroupBox* gbZooms = nullptr;
   QTableView* tblZooms = nullptr;
+  QLabel* lblAnyVersion = nullptr;  // what the marked row means; hidden without one
   QGroupBox* gbLayers = nullptr;
   QTableView* tblLayers = nullptr;
   QPushButton* btnResetTiles = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zoom_table_model.h"
 
+#include <QColor>
 #include <QFont>
 #include <QLocale>
 
@@ -10,6 +11,10 @@
 #include "localization/gnugettext.h"
 #include "tile_texts.h"
 #include "utils/utils.h"
+
+QString AnyVersionText(int zoom) {
+  return Translate("The server takes any version of a tile from its disk up to zoom %1").arg(zoom);
+}
 
 TZoomTableModel::TZoomTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -72,18 +77,25 @@ QVariant TZoomTableModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   if (role == Qt::TextAlignmentRole)
     return column == colZoom ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-  if (role == Qt::FontRole && marked) {
-    QFont bold;
-    bold.setBold(true);
-    return bold;
+  if (marked) {
+    switch (role) {
+      case Qt::FontRole: {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      case Qt::BackgroundRole: return QColor(255, 240, 200);
+      case Qt::ToolTipRole: return AnyVersionText(z);
+      case Qt::AccessibleTextRole:
+        if (column == colZoom) return Translate("%1, any version up to here").arg(z);
+        break;
+      default: break;
+    }
   }
-  if (role == Qt::ToolTipRole && marked)
-    return Translate("The server takes any version of a tile from its disk up to zoom %1").arg(z);
   if (role != Qt::DisplayRole) return {};
   const QLocale locale;
   switch (column) {
-    case colZoom:
-      return marked ? Translate("%1 (any version up to here)").arg(z) : QString::number(z);
+    case colZoom: return QString::number(z);
     case colRequests: return CountText(c.Requests, locale);
     case colNetwork: return CountText(c.Count(TTileOutcome::Network), locale);
     case colCache: return CountText(c.Count(TTileOutcome::Cache), locale);

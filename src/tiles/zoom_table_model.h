@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The requests per zoom level as a table, one row per zoom with requests, lowest first. The
-// server's "any version up to z N" level has a row whatever its requests, and is marked.
+// server's "any version up to z N" level has a row whatever its requests, and is marked: bold, on
+// a background of its own, and in words for the tool tip and screen readers.
 #include <QAbstractTableModel>
 
 #include <array>
 #include <vector>
 
 #include "tile_stats.h"
+
+// What the marked row means: "The server takes any version of a tile from its disk up to zoom 17".
+QString AnyVersionText(int zoom);
 
 class TZoomTableModel : public QAbstractTableModel {
   Q_OBJECT

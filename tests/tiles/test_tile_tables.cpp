@@ -60,7 +60,13 @@ TEST_F(TileTables, ZoomRowsKeepTheirPlaceAndMarkTheServersLevel) {
   EXPECT_EQ(Cell(model, 1, M::colHitRatio), "66.7%");
   EXPECT_EQ(Cell(model, 1, M::colBytes), "6.00 Kb");
   EXPECT_EQ(Cell(model, 0, M::colErrors), "1");
-  EXPECT_EQ(Cell(model, 2, M::colZoom), "17 (any version up to here)");
+  // The server's level: bold on a background of its own, and in words for a screen reader.
+  EXPECT_EQ(Cell(model, 2, M::colZoom), "17");
+  EXPECT_EQ(Cell(model, 2, M::colZoom, Qt::AccessibleTextRole), "17, any version up to here");
+  EXPECT_EQ(Cell(model, 2, M::colBytes, Qt::ToolTipRole),
+            "The server takes any version of a tile from its disk up to zoom 17");
+  EXPECT_TRUE(model.index(2, M::colBytes).data(Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(model.index(1, M::colBytes).data(Qt::BackgroundRole).isValid());
   EXPECT_EQ(Cell(model, 2, M::colHitRatio), "\u2014");
   EXPECT_TRUE(model.index(2, M::colRequests).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(model.index(1, M::colRequests).data(Qt::FontRole).isValid());
@@ -73,11 +79,12 @@ TEST_F(TileTables, ZoomRowsKeepTheirPlaceAndMarkTheServersLevel) {
   EXPECT_EQ(resets.count(), 0);
   ASSERT_EQ(model.rowCount(), 3);
   EXPECT_EQ(model.ZoomOfRow(1), 5);
-  EXPECT_EQ(Cell(model, 2, M::colZoom), "12 (any version up to here)");
+  EXPECT_EQ(Cell(model, 2, M::colZoom, Qt::AccessibleTextRole), "12, any version up to here");
   EXPECT_EQ(model.RowOfZoom(17), -1);
   model.SetCounts(FStats.ZoomTotals(), 40);
   EXPECT_EQ(model.MaxZoom(), 0);
-  EXPECT_EQ(Cell(model, 2, M::colZoom), "12");
+  EXPECT_EQ(Cell(model, 2, M::colZoom, Qt::AccessibleTextRole), "");
+  EXPECT_FALSE(model.index(2, M::colZoom).data(Qt::FontRole).isValid());
 
   FStats.Clear();
   model.SetCounts(FStats.ZoomTotals(), 0);

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFont>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImageReader>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,8 +126,11 @@ TEST_F(TilesPage, TablesFollowTheCountsAndLayersSortByRequests) {
   EXPECT_EQ(zooms->ZoomOfRow(0), 5);
   EXPECT_EQ(zooms->ZoomOfRow(1), 12);
   EXPECT_EQ(zooms->index(1, TZoomTableModel::colRequests).data().toString(), "8");
-  EXPECT_EQ(zooms->index(2, TZoomTableModel::colZoom).data().toString(),
-            "17 (any version up to here)");
+  EXPECT_EQ(zooms->ZoomOfRow(2), 17);
+  EXPECT_TRUE(zooms->index(2, TZoomTableModel::colZoom).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(FPage->lblAnyVersion->isHidden());
+  EXPECT_EQ(FPage->lblAnyVersion->text(),
+            "Marked: the server takes any version of a tile from its disk up to zoom 17");
   QSortFilterProxyModel* layers = FPage->SortedLayers();
   ASSERT_EQ(layers->rowCount(), 2);
   EXPECT_EQ(layers->index(0, TLayerTableModel::colLayer).data().toString(),
@@ -144,6 +149,7 @@ TEST_F(TilesPage, TablesFollowTheCountsAndLayersSortByRequests) {
   EXPECT_EQ(zooms->rowCount(), 1);  // the server's level stays marked
   FPage->SetMaxZoom(0);
   EXPECT_EQ(zooms->rowCount(), 0);
+  EXPECT_TRUE(FPage->lblAnyVersion->isHidden());
 }
 
 TEST_F(TilesPage, CellsShowTheirOutcomeStrongestWhereMostWasAsked) {
