@@ -252,12 +252,14 @@ void TTileMap::DrawImages(QPainter& painter, const TCellRect& visible) {
     if (d.Layers.size() > 8) d.Layers.resize(8);
   }
   const int zoom = FView.CellZoom();
+  // The busiest layer that has a picture here or above: one layer over as much of the map as
+  // it covers, rather than a patchwork of whichever had the cell's own tile.
   const auto choose = [&](std::int64_t x, std::int64_t y) {
-    for (int up = 0; up <= std::min(zoom, kMaxAncestorLevels); ++up) {
-      const int z = zoom - up;
-      const auto ax = static_cast<std::uint32_t>(x >> up);
-      const auto ay = static_cast<std::uint32_t>(y >> up);
-      for (const std::uint16_t layer : d.Layers) {
+    for (const std::uint16_t layer : d.Layers) {
+      for (int up = 0; up <= std::min(zoom, kMaxAncestorLevels); ++up) {
+        const int z = zoom - up;
+        const auto ax = static_cast<std::uint32_t>(x >> up);
+        const auto ay = static_cast<std::uint32_t>(y >> up);
         const std::uint32_t urlY = d.Tms[layer] ? FlipY(z, ay) : ay;
         const std::optional<std::size_t> found = FStats->FindTile(layer, {z, ax, urlY});
         if (found && FStats->Tile(*found).Path != 0)
@@ -323,7 +325,7 @@ void TTileMap::DrawCells(QPainter& painter, const TCellRect& visible, const TTil
       const TCellCounts* cell = cells.At(x, y);
       if (cell == nullptr) continue;
       QColor color = CellColor(cell->Dominant(), CellStrength(cell->Requests, most));
-      if (FShowCached) color.setAlpha(150);
+      if (FShowCached) color.setAlpha(120);  // the picture under it still shows
       FillInStrips(painter, Pixels(FView.CellOnScreen(x, y)), color);
     }
   }
