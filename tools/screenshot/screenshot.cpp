@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the real main window offscreen against a simulator it starts on a free port, lets a
-// few seconds of traffic arrive, and saves each page as a PNG.
+// few seconds of traffic arrive, and saves each page as a PNG. The simulator writes the tiles it
+// reports as cached, so the Tiles page shows them under its map.
 //   vantoview-screenshot [output-dir] [seconds] [language]
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include "framework/synchronizer.h"
 #include "localization/global_language_manager.h"
 #include "server_link/soc_thread.h"
+#include "tiles/tiles_page.h"
 #include "window/main_form.h"
 
 namespace {
@@ -43,7 +45,8 @@ int main(int argc, char* argv[]) {
   QTemporaryDir temp;
   const QString portFile = temp.filePath(QStringLiteral("port"));
   QProcess simProcess;
-  simProcess.start(sim, {"--port", "0", "--port-file", portFile, "--rate", "40"});
+  simProcess.start(sim, {"--port", "0", "--port-file", portFile, "--rate", "40", "--tile-files",
+                         temp.filePath(QStringLiteral("tiles"))});
   if (!simProcess.waitForStarted(5000)) {
     std::fprintf(stderr, "cannot start %s\n", qPrintable(sim));
     return 1;
@@ -66,6 +69,11 @@ int main(int argc, char* argv[]) {
   LoadGUIConf();
   GUIConf.GUIPort = static_cast<std::uint16_t>(port.trimmed().toUInt());
   if (argc > 3) GUIConf.Lang = QString::fromLocal8Bit(argv[3]);
+  // The map over eastern Europe, where the simulator's users browse, with the cached tiles.
+  GUIConf.TileLongitude = 37.6;
+  GUIConf.TileLatitude = 53.5;
+  GUIConf.TileZoom = 4.6;
+  GUIConf.ShowCachedTiles = true;
   ResetServerStat();
   InitSynchronizerFactory();
   // The catalogs are built into <build>/locale; this tool lives in <build>/tools/screenshot.
@@ -79,7 +87,11 @@ int main(int argc, char* argv[]) {
     Wait(seconds * 1000);
     for (int i = 0; i < window.PageControl1->count(); ++i) {
       window.PageControl1->setCurrentIndex(i);
-      Wait(300);
+      // The Tiles page has a map and two tables side by side: it gets more room.
+      const bool tiles = window.PageControl1->widget(i) == window.tsTiles;
+      window.resize(tiles ? QSize(1280, 760) : QSize(1000, 600));
+      // Long enough for the map to read the cached tiles in view.
+      Wait(tiles ? 1500 : 300);
       const QString file =
           QDir(outDir).filePath(window.PageControl1->widget(i)->objectName() + ".png");
       if (!window.grab().save(file)) rc = 1;

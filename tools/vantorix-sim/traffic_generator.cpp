@@ -57,7 +57,7 @@ constexpr std::array<TileLayer, 6> kTiles = {{
      45000},
     {"http://khm{s}.example-tiles.test/kh/v=934&x={x}&y={y}&z={z}",
      "sat/{z}/{x}/{y}.jpg",
-     {0x4f6b3a, 0x1d3557},
+     {0x8fae6e, 0x5b84b1},
      10000,
      70000},
     {"https://tile.example-osm.test/{z}/{x}/{y}.png",
@@ -79,7 +79,7 @@ constexpr std::array<TileLayer, 6> kTiles = {{
      50000},
     {"http://ecn.t{s}.example-tiles.test/tiles/a{q}.jpeg?g=1234",
      "aerial/{q}.jpeg",
-     {0x5d7046, 0x22415e},
+     {0x9db17a, 0x6a8fb5},
      8000,
      60000},
 }};
