@@ -292,7 +292,10 @@ class TKeyWriter {
  public:
   TKeyWriter(std::string& key, TLayerTemplate* pattern) : FKey(key), FPattern(pattern) {
     FKey.clear();
-    if (FPattern != nullptr) FPattern->Code.clear();
+    if (FPattern != nullptr) {
+      FPattern->Code.clear();
+      FPattern->PathStart = 0;
+    }
   }
 
   void Text(std::string_view text) {
@@ -305,6 +308,12 @@ class TKeyWriter {
     FKey.append(text);
     for (std::size_t i = from; i < FKey.size(); ++i) FKey[i] = LowerAscii(FKey[i]);
     AddText(TLayerTemplate::TPart::HostText, std::string_view(FKey).substr(from));
+  }
+  // The pieces after this do not join those before.
+  void EndAuthority() {
+    if (FPattern == nullptr) return;
+    FPattern->PathStart = FPattern->Code.size();
+    FLastText = kNone;
   }
   void Placeholder(char name, TLayerTemplate::TPart part) {
     FKey += '{';
@@ -448,6 +457,7 @@ void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& k
     out.Text(url.substr(0, parts.AuthorityBegin));
     WriteAuthority(url.substr(parts.AuthorityBegin, parts.AuthorityEnd - parts.AuthorityBegin),
                    out);
+    out.EndAuthority();
     pos = parts.AuthorityEnd;
   }
   std::array<TTileMatch::TSpan, 3> spans = match.Spans;
@@ -464,9 +474,12 @@ void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& k
   out.Text(url.substr(pos));
 }
 
-std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url) {
+namespace {
+
+std::optional<TTileXyz> ReadFrom(const TLayerTemplate& pattern, std::size_t codeStart,
+                                 std::string_view url, std::size_t urlStart) {
   // No piece of a template holds a '#', so the reading stops at a fragment by itself.
-  std::size_t pos = 0;
+  std::size_t pos = urlStart;
   std::uint64_t x = 0, y = 0, z = 0;
   std::string_view quadkey;
   bool hasQuadkey = false;
@@ -480,7 +493,7 @@ std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::str
     return value <= UINT32_MAX;
   };
   const std::string_view code = pattern.Code;
-  for (std::size_t c = 0; c < code.size();) {
+  for (std::size_t c = codeStart; c < code.size();) {
     const auto part = static_cast<TLayerTemplate::TPart>(code[c++]);
     switch (part) {
       case TLayerTemplate::TPart::Text:
@@ -540,15 +553,34 @@ std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::str
   return tile;
 }
 
-std::string_view RawAuthority(std::string_view url) {
+}  // namespace
+
+std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url) {
+  return ReadFrom(pattern, 0, url, 0);
+}
+
+std::optional<TTileXyz> ReadPathWithTemplate(const TLayerTemplate& pattern, std::string_view url,
+                                             std::size_t pathStart) {
+  // A template without an authority has none to pass over.
+  if (pattern.PathStart == 0) return ReadFrom(pattern, 0, url, 0);
+  return ReadFrom(pattern, pattern.PathStart, url, pathStart);
+}
+
+std::size_t AuthorityEnd(std::string_view url) {
   // As SplitUrl finds it, in one pass that also stops at a fragment.
   std::size_t i = 0;
   while (i < url.size() && url[i] != '/' && url[i] != '?' && url[i] != '#') ++i;
   if (i == 0 || i + 1 >= url.size() || url[i] != '/' || url[i - 1] != ':' || url[i + 1] != '/')
-    return {};
-  const std::size_t begin = i + 2;
-  std::size_t end = begin;
+    return 0;
+  std::size_t end = i + 2;
   while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
+  return end;
+}
+
+std::string_view RawAuthority(std::string_view url) {
+  const std::size_t end = AuthorityEnd(url);
+  if (end == 0) return {};
+  const std::size_t begin = url.find("//") + 2;
   return url.substr(begin, end - begin);
 }
 

@@ -80,15 +80,24 @@ struct TLayerTemplate {
   // The pieces one after another, in one block: a part, and for the two texts a 16-bit length
   // (low byte first) and the text, host text lower-cased.
   std::string Code;
+  // Where in Code the pieces after "scheme://authority" begin: the key's part before them
+  // follows from the authority alone.
+  std::size_t PathStart = 0;
 };
 // The key, and the template into pattern unless it is null.
 void BuildLayerKey(std::string_view url, const TTileMatch& match, std::string& key,
                    TLayerTemplate* pattern);
 // The tile of a URL the template reads; none when it does not read it.
 std::optional<TTileXyz> ReadWithTemplate(const TLayerTemplate& pattern, std::string_view url);
+// The same for a URL whose beginning up to pathStart ("scheme://authority", see AuthorityEnd) is
+// known to be one that a URL of the layer had: only the rest is read.
+std::optional<TTileXyz> ReadPathWithTemplate(const TLayerTemplate& pattern, std::string_view url,
+                                             std::size_t pathStart);
 // The authority as the URL spells it (after "scheme://", up to the path or query); empty
 // without one.
 std::string_view RawAuthority(std::string_view url);
+// Where "scheme://authority" ends; 0 without a scheme.
+std::size_t AuthorityEnd(std::string_view url);
 
 struct TTileAddress {
   std::string LayerKey;

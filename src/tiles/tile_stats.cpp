@@ -282,11 +282,14 @@ void TTileStats::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
 }
 
 std::size_t TTileStats::AuthorityPlace(std::string_view authority) {
-  // Its length and its first and last eight bytes: cheap, and enough to keep servers apart.
+  // Its length, the eight bytes after "http://" and its last eight: cheap, and enough to keep
+  // servers apart ("mt0" to "mt3" differ in one byte, which the first eight of "http://mt0.…"
+  // would miss).
   std::uint64_t head = 0, tail = 0;
   const std::size_t n = std::min<std::size_t>(authority.size(), 8);
+  const std::size_t from = std::min<std::size_t>(7, authority.size() - n);
   if (n > 0) {
-    std::memcpy(&head, authority.data(), n);
+    std::memcpy(&head, authority.data() + from, n);
     std::memcpy(&tail, authority.data() + authority.size() - n, n);
   }
   std::uint64_t h = (head ^ authority.size()) * 0x9E3779B97F4A7C15ull;
@@ -295,13 +298,17 @@ std::size_t TTileStats::AuthorityPlace(std::string_view authority) {
 }
 
 bool TTileStats::Recognise(std::string_view url, std::uint16_t& layer, TTileXyz& tile) {
-  const std::string_view authority = RawAuthority(url);
+  // "scheme://authority" as the URL spells it: the layers seen with it need only read on from its
+  // end, as their key's part before follows from it alone.
+  const std::size_t pathStart = AuthorityEnd(url);
+  const std::string_view authority = url.substr(0, pathStart);
   TAuthorityLayers& place = FAuthorities[AuthorityPlace(authority)];
   const bool known = place.Used && place.Authority() == authority;
   if (known) {
     for (const std::uint16_t candidate : place.Layers) {
       if (candidate == kNoLayer) break;
-      if (const std::optional<TTileXyz> read = ReadWithTemplate(FTemplates[candidate], url)) {
+      if (const std::optional<TTileXyz> read =
+              ReadPathWithTemplate(FTemplates[candidate], url, pathStart)) {
         layer = candidate;
         tile = *read;
         return true;

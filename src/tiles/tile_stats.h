@@ -165,7 +165,7 @@ class TTileStats {
   // Each layer's template, and the layers lately seen at an authority as URLs spell it, in
   // places by a quick hash of it: a URL of a known layer is read in one pass, without its key.
   std::vector<TLayerTemplate> FTemplates;
-  // One cache line each; an authority too long for it is read the long way.
+  // One cache line each, "scheme://authority"; a longer one is read the long way.
   static constexpr std::size_t kAuthorityChars = 54;
   struct alignas(64) TAuthorityLayers {
     std::array<std::uint16_t, 4> Layers;

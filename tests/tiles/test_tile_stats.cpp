@@ -183,6 +183,9 @@ TEST(TileStatsQuick, CountAsTheLongWay) {
       "http://example-web.test/index.html",
       "http://example-web.test/app.%s.js",
       "https://tile.example.org/%z/%x/%Y.png",  // y out of range at times
+      "http:///%z/%x/%y.png",                   // no authority at all
+      "/%z/%x/%y.png",                          // nor a scheme
+      "HTTP://tile.example.org/%z/%x/%y.png",
   };
   std::mt19937 rng(7);
   const auto pick = [&rng](int low, int high) {
