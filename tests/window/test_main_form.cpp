@@ -541,12 +541,12 @@ TEST_F(MainForm, TilesPageCountsWhatTheListGetsAndFiltersIt) {
     TUrlData start;
     start.Id = id;
     start.Url = url;
-    Form().HandleUrlData(nullptr, &start);
+    Form().HandleUrlDataBatch(&start, 1);
     TUrlData finish = start;
     finish.Finished = 1;
     finish.HttpCode = 200;
     finish.CacheBytes = 10;
-    Form().HandleUrlData(nullptr, &finish);
+    Form().HandleUrlDataBatch(&finish, 1);
   };
   request(1, "https://tile.example-osm.test/12/2474/1282.png");
   request(2, "https://tile.example-osm.test/3/4/2.png");
