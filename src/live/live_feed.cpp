@@ -32,6 +32,7 @@ void TLiveFeed::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
   if (events == nullptr || count == 0) return;
   const qint64 now = FClock();
   for (const TBatchHandler& handler : FHandlers) handler(events, count, now);
+  FTiles.HandleUrlDataBatch(events, count);
   for (std::size_t i = 0; i < count; ++i) FTraffic.HandleUrlData(events[i], now);
   for (const TBatchHandler& reader : FStatsReaders) reader(events, count, now);
 }

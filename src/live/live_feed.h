@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server_link/wire/wire_records.h"
+#include "tiles/tile_stats.h"
 #include "traffic/traffic_stats.h"
 
 // The link's state as the ticks saw it.
@@ -47,9 +48,12 @@ class TLiveFeed {
 
   qint64 Now() const { return FClock(); }
   TTrafficStats& Traffic() { return FTraffic; }
+  // Which tiles, zooms and layers are asked for; the window empties it with the list.
+  TTileStats& Tiles() { return FTiles; }
 
-  // Handlers get every batch in the order they were added; the statistics come after them,
-  // when the list has brought the events, decoded on the link's core, into this one's cache.
+  // Handlers get every batch in the order they were added; the tile counts and the statistics
+  // come after them, when the list has brought the events, decoded on the link's core, into this
+  // one's cache.
   void AddBatchHandler(TBatchHandler handler);
   // Readers of the statistics (such as the metrics) get each batch after the statistics took it,
   // and are called after each tick's statistics.
@@ -73,6 +77,7 @@ class TLiveFeed {
  private:
   std::function<qint64()> FClock;
   TTrafficStats FTraffic;
+  TTileStats FTiles;
   std::vector<TBatchHandler> FHandlers;
   std::vector<TBatchHandler> FStatsReaders;
   std::vector<TTickHandler> FTickHandlers;

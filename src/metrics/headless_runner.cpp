@@ -12,6 +12,7 @@
 #include "metrics_feed.h"
 #include "monitor/url_rows.h"
 #include "server_link/soc_thread.h"
+#include "tiles/tile_address.h"
 #include "window/termination_signals.h"
 #include "window/window_rules.h"
 
@@ -70,8 +71,9 @@ THeadlessRunner::~THeadlessRunner() {
 bool THeadlessRunner::Start(QString* error) {
   if (FOptions.Metrics) {
     std::string why;
-    FMetrics = TMetricsFeed::Start(*FLiveFeed, FOptions.Metrics->Address.toStdString(),
-                                   FOptions.Metrics->Port, FOptions.MetricsHosts, {}, &why);
+    FMetrics =
+        TMetricsFeed::Start(*FLiveFeed, FOptions.Metrics->Address.toStdString(),
+                            FOptions.Metrics->Port, FOptions.MetricsHosts, &TileZoomOf, &why);
     if (!FMetrics) {
       if (error != nullptr)
         *error = Translate("the metrics cannot be served at %1:%2: %3")

@@ -647,3 +647,9 @@ TLatLonBounds TileBounds(const TTileXyz& tile) {
   b.South = LatitudeOf((tile.Y + 1.0) / side);
   return b;
 }
+
+std::optional<int> TileZoomOf(std::string_view url) {
+  const std::optional<TTileAddress> address = RecognizeTile(url);
+  if (!address) return std::nullopt;
+  return address->Tile.Z;
+}

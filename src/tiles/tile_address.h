@@ -104,6 +104,8 @@ struct TTileAddress {
   TTileXyz Tile;
 };
 std::optional<TTileAddress> RecognizeTile(std::string_view url);
+// The zoom of the tile a URL asks for; none when it asks for no tile.
+std::optional<int> TileZoomOf(std::string_view url);
 
 // y counted from the south, as TMS layers do, and back.
 inline std::uint32_t FlipY(int z, std::uint32_t y) {

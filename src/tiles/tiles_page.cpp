@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiles_page.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -33,36 +32,12 @@
 #include "tile_stats.h"
 #include "tile_texts.h"
 #include "tms_marks.h"
+#include "utils/atomic_file.h"
+#include "utils/file_dialogs.h"
 #include "utils/utils.h"
 #include "zoom_table_model.h"
 
 namespace {
-
-TTilesPage::TSaveFileNameFunc saveFileNameFunc;
-
-QString AskPngFileName(QWidget* parent, const QString& suggested) {
-  QFileDialog dialog(parent, Translate("Save map as PNG"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(Translate("PNG images (*.png)"));
-  dialog.setDefaultSuffix(QStringLiteral("png"));
-  dialog.selectFile(suggested);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
-}
-
-// Empty when saved, else why not. Through a temporary file: a failed save leaves no half picture
-// over an older one.
-QString SavePng(const QPixmap& picture, const QString& fileName) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (!picture.save(&file, "PNG")) {
-    file.cancelWriting();
-    return Translate("the picture could not be written as PNG");
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
-}
 
 QTableView* NewTable(const char* name, const QString& caption, QWidget* parent) {
   auto* table = new QTableView(parent);
@@ -79,8 +54,6 @@ QTableView* NewTable(const char* name, const QString& caption, QWidget* parent) 
 }
 
 }  // namespace
-
-void TTilesPage::SetSaveFileNameFunc(TSaveFileNameFunc func) { saveFileNameFunc = std::move(func); }
 
 TTilesPage::TTilesPage(TTileStats* stats, QWidget* parent)
     : TTilesPage(stats, &SharedTmsMarks(), parent) {}
@@ -301,18 +274,16 @@ void TTilesPage::chbShowCachedToggled(bool checked) { mapTiles->SetShowCachedTil
 void TTilesPage::btnFitMapClick() { mapTiles->FitRequested(); }
 
 void TTilesPage::btnSaveMapClick() {
-  if (FSaveFolder.isEmpty())
-    FSaveFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  const QString suggested =
-      QDir(FSaveFolder)
-          .filePath(
-              QStringLiteral("tiles-%1.png")
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
   const QString fileName =
-      saveFileNameFunc ? saveFileNameFunc(this, suggested) : AskPngFileName(this, suggested);
+      AskPictureFileName(this, Translate("Save map as PNG"), QStringLiteral("tiles"), FSaveFolder);
   if (fileName.isEmpty()) return;
-  FSaveFolder = QFileInfo(fileName).absolutePath();
-  const QString why = SavePng(mapTiles->grab(), fileName);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  // Through a new file beside the target: a failed save leaves no half picture over an older one.
+  const QString why = mapTiles->grab().save(&buffer, "PNG")
+                          ? WriteFileWhole(fileName, png)
+                          : Translate("the picture could not be written as PNG");
   if (why.isEmpty()) return;
   ShowMessageBox(
       Translate("The map was not saved to %1: %2").arg(QDir::toNativeSeparators(fileName), why),

@@ -31,11 +31,6 @@ class TTilesPage : public QWidget {
  public:
   static constexpr int kRefreshMs = 250;
 
-  // Asks where to save the map; an empty name cancels. Tests install one that answers at once;
-  // an empty function restores the dialog.
-  using TSaveFileNameFunc = std::function<QString(QWidget* parent, const QString& suggested)>;
-  static void SetSaveFileNameFunc(TSaveFileNameFunc func);
-
   // marks: the TMS marks the page changes; the program's shared ones unless a test gives others.
   explicit TTilesPage(TTileStats* stats, QWidget* parent = nullptr);
   TTilesPage(TTileStats* stats, TTmsMarks* marks, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic_chart.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QCursor>
 #include <QDateTime>
@@ -181,13 +182,10 @@ void TTrafficChart::Hovered(const QPointF& point, bool state) {
 }
 
 QString TTrafficChart::SavePng(const QString& fileName) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!grab().save(&buffer, "PNG")) return Translate("the picture could not be written as PNG");
   // Through a new file beside the target: a failed save leaves no half picture over an older one.
-  TAtomicFile file(fileName);
-  if (!file.Open()) return file.ErrorString();
-  if (!grab().save(&file.Device(), "PNG")) {
-    file.Cancel();
-    return Translate("the picture could not be written as PNG");
-  }
-  if (!file.Commit()) return file.ErrorString();
-  return {};
+  return WriteFileWhole(fileName, png);
 }

@@ -335,22 +335,9 @@ void TTrafficPage::DrawChart(qint64 nowMs) {
 }
 
 void TTrafficPage::btnSaveChartClick() {
-  if (FSaveFolder.isEmpty())
-    FSaveFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  const QString suggested =
-      QDir(FSaveFolder)
-          .filePath(
-              QStringLiteral("traffic-%1.png")
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-  TSaveFileRequest request;
-  request.Parent = this;
-  request.Caption = Translate("Save chart as PNG");
-  request.Suggested = suggested;
-  request.Filters = {Translate("PNG images (*.png)")};
-  QString fileName = AskSaveFileName(request).Path;
+  const QString fileName = AskPictureFileName(this, Translate("Save chart as PNG"),
+                                              QStringLiteral("traffic"), FSaveFolder);
   if (fileName.isEmpty()) return;
-  if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".png");
-  FSaveFolder = QFileInfo(fileName).absolutePath();
   const QString why = chtTraffic->SavePng(fileName);
   if (why.isEmpty()) return;
   ShowMessageBox(

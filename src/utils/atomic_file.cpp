@@ -180,3 +180,15 @@ bool TAtomicFile::Commit() {
   SyncDirectory(QFileInfo(FFinal).absolutePath());
   return true;
 }
+
+QString WriteFileWhole(const QString& path, const QByteArray& bytes) {
+  TAtomicFile file(path);
+  if (!file.Open()) return file.ErrorString();
+  if (file.Device().write(bytes) != bytes.size()) {
+    const QString why = file.ErrorString();
+    file.Cancel();
+    return why;
+  }
+  if (!file.Commit()) return file.ErrorString();
+  return {};
+}

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QByteArray;
 class QIODevice;
 
 class TAtomicFile {
@@ -38,3 +39,6 @@ class TAtomicFile {
   std::unique_ptr<TDevice> FDevice;
   QString FError;
 };
+
+// Writes bytes to path through a TAtomicFile; empty when written, else why not.
+QString WriteFileWhole(const QString& path, const QByteArray& bytes);

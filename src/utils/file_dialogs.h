@@ -33,3 +33,9 @@ void SetFolderOpenerFunc(TFolderOpenerFunc func);
 // Without an installed function nothing is asked (as if cancelled) and no folder opens.
 TSaveFileAnswer AskSaveFileName(const TSaveFileRequest& request);
 bool OpenFolder(const QString& folder);
+
+// Asks where to save a PNG picture, offering prefix-<date>-<time>.png in folder (the user's
+// pictures the first time); a name without an extension gets ".png". Empty: cancelled. folder
+// becomes the chosen one, for the next time.
+QString AskPictureFileName(QWidget* parent, const QString& caption, const QString& prefix,
+                           QString& folder);

@@ -18,8 +18,8 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,6 +36,7 @@
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
+#include "tiles/tile_address.h"
 #include "tiles/tile_stats.h"
 #include "tiles/tile_texts.h"
 #include "tiles/tiles_page.h"
@@ -78,7 +79,7 @@ void TForm1::StartMetrics(const TRunOptions& run) {
   if (!run.Metrics) return;
   std::string error;
   FMetrics = TMetricsFeed::Start(*FLiveFeed, run.Metrics->Address.toStdString(), run.Metrics->Port,
-                                 run.MetricsHosts, {}, &error);
+                                 run.MetricsHosts, &TileZoomOf, &error);
   if (!FMetrics)
     ShowMessageBox(Translate("The metrics cannot be served at %1:%2: %3")
                        .arg(run.Metrics->Address)
@@ -113,11 +114,7 @@ void TForm1::BuildForm() {
       &FLiveFeed->Traffic(), [this] { return FLiveFeed->Now(); }, PageControl1);
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
-  FTileStats = std::make_unique<TTileStats>();
-  FLiveFeed->AddBatchHandler([this](const TUrlData* events, std::size_t count, qint64) {
-    FTileStats->HandleUrlDataBatch(events, count);
-  });
-  tsTiles = new TTilesPage(FTileStats.get(), PageControl1);
+  tsTiles = new TTilesPage(&FLiveFeed->Tiles(), PageControl1);
   PageControl1->addTab(tsTraffic, N_("Traffic"));
   PageControl1->addTab(tsTiles, N_("Tiles"));
   // The bar about the link above the pages, across the whole window.
@@ -157,7 +154,8 @@ void TForm1::BuildForm() {
   connect(tsMonitor, &TMonitorPage::exported, this, &TForm1::ShowExported);
   connect(tsTiles, &TTilesPage::filterTermChosen, this, &TForm1::ShowTileTermInMonitor);
   // Clearing the list (its button or Ctrl+L) starts the tile counts afresh too.
-  connect(tsMonitor->sbURLClear, &QToolButton::clicked, this, [this] { FTileStats->Clear(); });
+  connect(tsMonitor->sbURLClear, &QToolButton::clicked, this,
+          [this] { FLiveFeed->Tiles().Clear(); });
   ConnectLanguageChooser(tsMonitor->cbbLang);
   // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
   const auto cyclePages = [this](int step) {

@@ -24,7 +24,6 @@ class TSocThread;
 class TSocThreadCommands;
 class TLiveFeed;
 class TTilesPage;
-class TTileStats;
 class TTrafficPage;
 struct TServerConfig;
 struct TUrlData;
@@ -97,8 +96,6 @@ class TForm1 : public QMainWindow {
   void StartMetrics(const TRunOptions& run);
   // While --metrics or the settings ask for it; fed by the live feed.
   std::unique_ptr<TMetricsFeed> FMetrics;
-  // The tile counts, fed by the live feed, emptied with the list.
-  std::unique_ptr<TTileStats> FTileStats;
   void ShowTileTermInMonitor(const QString& term);
   bool FShown = false;
   TLinkBarKind FLinkBarKind = TLinkBarKind::Hidden;

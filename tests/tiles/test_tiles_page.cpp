@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
 #include "settings_sandbox.h"
@@ -60,7 +61,6 @@ class TilesPage : public ::testing::Test {
   }
   void TearDown() override {
     FPage.reset();
-    TTilesPage::SetSaveFileNameFunc(nullptr);
     QLocale::setDefault(FSavedLocale);
     QToolTip::hideText();
   }
@@ -400,26 +400,26 @@ TEST_F(TilesPage, SavesTheMapAsPngOrSaysWhyNot) {
   TMessageBoxCapture boxes;
   Finish(Url(kOsm, 3, 4, 2), 200, 100, 0);
   ShowPage();
-  QString answer = dir.filePath("map.png");
-  QString suggested;
-  TTilesPage::SetSaveFileNameFunc([&](QWidget*, const QString& offered) {
-    suggested = offered;
-    return answer;
-  });
+  TFileDialogScript dialogs;
+  const QString answer = dir.filePath("map");  // no extension: the PNG's is added
+  dialogs.AnswerSave(answer);
   QTest::mouseClick(FPage->btnSaveMap, Qt::LeftButton);
-  EXPECT_TRUE(suggested.endsWith(".png")) << suggested.toStdString();
-  QImageReader reader(answer);
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_TRUE(dialogs.Asked[0].Suggested.endsWith(".png"))
+      << dialogs.Asked[0].Suggested.toStdString();
+  QImageReader reader(answer + ".png");
   EXPECT_EQ(reader.format(), "png");
   const QImage image = reader.read();
   ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
   EXPECT_EQ(image.size(), FPage->mapTiles->size() * FPage->mapTiles->devicePixelRatio());
   EXPECT_TRUE(boxes.Take().empty());
 
-  answer = dir.filePath("missing/map.png");
+  const QString missing = dir.filePath("missing/map.png");
+  dialogs.AnswerSave(missing);
   QTest::mouseClick(FPage->btnSaveMap, Qt::LeftButton);
   const std::vector<TShownMessage> shown = boxes.Take();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].Text.contains(answer)) << shown[0].Text.toStdString();
+  EXPECT_TRUE(shown[0].Text.contains(missing)) << shown[0].Text.toStdString();
 }
 
 TEST_F(TilesPage, RefreshesOnlyWhileVisibleAndAtMostFourTimesASecond) {
