@@ -18,6 +18,7 @@
 
 #include "host_series.h"
 #include "server_link/wire/wire_records.h"
+#include "tiles/tile_address.h"
 #include "traffic/request_durations.h"
 #include "traffic/stat_tracker.h"
 #include "traffic/traffic_counts.h"
@@ -35,8 +36,6 @@ class Family;
 
 // The most series the exposition can hold, whatever the traffic.
 inline constexpr std::size_t kMaxSeries = 250;
-// Zoom levels with a series each.
-inline constexpr int kMaxTileZoom = 32;
 // A longer version text is cut, so a hostile server cannot fill the exposition.
 inline constexpr std::size_t kMaxVersionLabelBytes = 128;
 
