@@ -133,8 +133,7 @@ int main(int argc, char* argv[]) {
                              ? HandOverNote(commandLine, GUIConfFilePath())
                              : instance.Problem();
     if (!note.isEmpty()) std::fprintf(stderr, "vantoview: %s\n", note.toLocal8Bit().constData());
-    if (start == TSingleInstance::THandOver::Taken ||
-        start == TSingleInstance::THandOver::NoAnswer)
+    if (start == TSingleInstance::THandOver::Taken || start == TSingleInstance::THandOver::NoAnswer)
       return start == TSingleInstance::THandOver::Taken ? 0 : 1;
 
     SetMessageBoxFunc(&ShowMessageDialog);

@@ -26,14 +26,14 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
-#include <QStatusBar>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
