@@ -8,7 +8,7 @@ packages=(
   qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   gettext tzdata
   xvfb xauth fonts-dejavu-core fonts-liberation2
   iproute2
