@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Monitor page's widgets and their wiring. The rows, the filter, the export and the
+// hints each live in their own files; this page only connects them to the controls.
 #include "monitor_page.h"
 
 #include <QAction>

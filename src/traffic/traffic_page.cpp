@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Traffic page's widgets, refreshed once a second from the statistics. The chart
+// (traffic_chart.cpp) and the figures (traffic_stats.cpp) are apart from it.
 #include "traffic_page.h"
 
 #include <QCheckBox>
