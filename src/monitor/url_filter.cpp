@@ -2,6 +2,7 @@
 #include "url_filter.h"
 
 #include <QList>
+#include <QSet>
 
 #include <array>
 #include <string>
@@ -74,11 +75,22 @@ QStringView UrlHost(QStringView url) {
 
 TUrlFilter::TUrlFilter(const QString& text, TFilterToggles toggles)
     : FText(text), FToggles(toggles) {
+  QSet<QString> seen;
   qsizetype start = 0;
   for (qsizetype i = 0; i <= text.size(); ++i) {
     if (i < text.size() && !text[i].isSpace()) continue;
-    if (i > start) FTerms.push_back(ParseWord(text.mid(start, i - start)));
+    const QString word = text.mid(start, i - start);
     start = i + 1;
+    if (word.isEmpty() || seen.contains(word.toCaseFolded())) continue;
+    seen.insert(word.toCaseFolded());
+    if (static_cast<int>(FTerms.size()) == kMaxTerms) {
+      ++FIgnoredTerms;
+      continue;
+    }
+    TTerm term = ParseWord(word);
+    if (term.Kind == TKind::Contains || term.Kind == TKind::Excludes)
+      term.Matcher = QStringMatcher(term.Text, Qt::CaseInsensitive);
+    FTerms.push_back(std::move(term));
   }
 }
 
@@ -163,10 +175,10 @@ bool TUrlFilter::Matches(const TFilterRow& row) const {
   for (const TTerm& term : FTerms) {
     switch (term.Kind) {
       case TKind::Contains:
-        if (!row.Url.contains(term.Text, Qt::CaseInsensitive)) return false;
+        if (term.Matcher.indexIn(row.Url) < 0) return false;
         break;
       case TKind::Excludes:
-        if (row.Url.contains(term.Text, Qt::CaseInsensitive)) return false;
+        if (term.Matcher.indexIn(row.Url) >= 0) return false;
         break;
       case TKind::Host:
         if (!UrlHost(row.Url).contains(term.Text, Qt::CaseInsensitive)) return false;

@@ -13,8 +13,11 @@
 //               from the south, as the Tiles page marks them)
 //   z:12, z:10-14   a tile request at that zoom, or between the two (both included)
 //   layer:TEXT  a tile request whose layer key contains TEXT (see tiles/tile_address.h)
-// A word the grammar cannot read is plain text, never an error.
+// A word the grammar cannot read is plain text, never an error. The same word twice (in any case)
+// counts once, and only the first kMaxTerms different words are used: each costs a look at every
+// row the list holds.
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
 #include <cstdint>
@@ -48,6 +51,8 @@ QStringView UrlHost(QStringView url);
 
 class TUrlFilter {
  public:
+  static constexpr int kMaxTerms = 32;
+
   TUrlFilter() = default;  // shows everything
   TUrlFilter(const QString& text, TFilterToggles toggles);
 
@@ -57,6 +62,8 @@ class TUrlFilter {
 
   const QString& Text() const { return FText; }
   TFilterToggles Toggles() const { return FToggles; }
+  // Different words past kMaxTerms, left out.
+  int IgnoredTerms() const { return FIgnoredTerms; }
 
  private:
   enum class TKind {
@@ -74,9 +81,10 @@ class TUrlFilter {
   struct TTerm {
     TKind Kind;
     QString Text;
-    int Number = 0;              // the code, the class digit, toggle bits, or the (lowest) zoom
-    int Number2 = 0;             // the highest zoom
-    std::uint32_t X = 0, Y = 0;  // the tile
+    int Number = 0;               // the code, the class digit, toggle bits, or the (lowest) zoom
+    int Number2 = 0;              // the highest zoom
+    std::uint32_t X = 0, Y = 0;   // the tile
+    QStringMatcher Matcher = {};  // Contains and Excludes: Text, found in any case
   };
   static TTerm ParseWord(const QString& word);
   static std::optional<TTerm> ParseTileWord(const QString& word);
@@ -86,4 +94,5 @@ class TUrlFilter {
   QString FText;
   TFilterToggles FToggles;
   std::vector<TTerm> FTerms;
+  int FIgnoredTerms = 0;
 };

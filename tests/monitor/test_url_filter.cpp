@@ -173,6 +173,24 @@ TEST(UrlFilter, TileTermsPlaceTmsLayersAsTheTilesPageMarksThem) {
   EXPECT_FALSE(TUrlFilter(QStringLiteral("tile:3/4/2"), {}).Matches(tms));
 }
 
+// Each word costs a look at every row: the same word twice counts once, and words past the
+// limit are left out and counted, whatever they would have done.
+TEST(UrlFilter, RepeatedWordsCountOnceAndWordsPastTheLimitAreLeftOut) {
+  const TFilterRow row{u"http://tiles.example/kh/1/2/3.png", true, false, 200, 10, 0};
+  QString text;
+  for (int i = 0; i < 200; ++i) text += QStringLiteral("t T tiles ");
+  const TUrlFilter repeated(text, {});
+  EXPECT_EQ(repeated.IgnoredTerms(), 0);
+  EXPECT_TRUE(repeated.Matches(row));
+
+  // A word past the limit is not looked at: "-tiles" would hide the row.
+  QString first;
+  for (int i = 0; i < TUrlFilter::kMaxTerms; ++i) first += QStringLiteral("-nope%1 ").arg(i);
+  const TUrlFilter limited(first + QStringLiteral("-tiles extra1 extra2"), {});
+  EXPECT_TRUE(limited.Matches(row));
+  EXPECT_EQ(limited.IgnoredTerms(), 3);
+}
+
 TEST(UrlFilter, HostOfUrls) {
   const struct {
     const char* Url;
