@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
 #include <QToolButton>
 
 #include "language_ui/key_names.h"
@@ -59,9 +61,37 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
     previous = b;
   }
 
-  connect(edtFilter, &QLineEdit::textChanged, this, [this] {
-    if (!FFilling) emit filterChanged();
-  });
+  FTyping = new QTimer(this);
+  FTyping->setSingleShot(true);
+  FTyping->setInterval(kTypingPauseMs);
+  connect(FTyping, &QTimer::timeout, this, &TFilterBar::filterChanged);
+  connect(edtFilter, &QLineEdit::textChanged, this, &TFilterBar::TextEdited);
+  connect(edtFilter, &QLineEdit::returnPressed, this, &TFilterBar::ReportTyping);
+}
+
+void TFilterBar::TextEdited() {
+  // The terms past the limit are named in the box's hint while they are there.
+  if (FToolTip.isEmpty()) FToolTip = edtFilter->toolTip();
+  const int ignored = Filter().IgnoredTerms();
+  const QString tip =
+      ignored == 0
+          ? FToolTip
+          : FToolTip + u'\n' +
+                TranslatePlural(
+                    "Only the first %1 different words are used; %2 more is "
+                    "ignored.",
+                    "Only the first %1 different words are used; %2 more are "
+                    "ignored.",
+                    ignored)
+                    .arg(QLocale().toString(TUrlFilter::kMaxTerms), QLocale().toString(ignored));
+  if (edtFilter->toolTip() != tip) edtFilter->setToolTip(tip);
+  if (!FFilling) FTyping->start();
+}
+
+void TFilterBar::ReportTyping() {
+  if (!FTyping->isActive()) return;
+  FTyping->stop();
+  emit filterChanged();
 }
 
 QToolButton* TFilterBar::MakeToggle(const char* name, const QString& caption, const char* icon) {
@@ -75,7 +105,9 @@ QToolButton* TFilterBar::MakeToggle(const char* name, const QString& caption, co
   button->setIconSize(QSize(16, 16));
   // toggled, not clicked: a screen reader's toggle action changes the button without a click.
   connect(button, &QToolButton::toggled, this, [this] {
-    if (!FFilling) emit filterChanged();
+    if (FFilling) return;
+    FTyping->stop();  // the report below carries the text as well
+    emit filterChanged();
   });
   return button;
 }
@@ -103,14 +135,16 @@ void TFilterBar::SetFilter(const QString& text, TFilterToggles toggles) {
   tbFromCache->setChecked(toggles.Sources & kFromCache);
   tbFromBoth->setChecked(toggles.Sources & kFromBoth);
   FFilling = false;
+  FTyping->stop();
   emit filterChanged();
 }
 
 bool TFilterBar::eventFilter(QObject* watched, QEvent* event) {
-  // Esc in the box clears it.
+  // Esc in the box clears it, at once: no more typing is to be waited for.
   if (watched == edtFilter && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !edtFilter->text().isEmpty()) {
     edtFilter->clear();
+    ReportTyping();
     return true;
   }
   return QWidget::eventFilter(watched, event);

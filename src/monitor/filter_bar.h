@@ -6,11 +6,16 @@
 #include "url_filter.h"
 
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 class TFilterBar : public QWidget {
   Q_OBJECT
  public:
+  // Typing reports the filter once the keys pause this long: each report makes the list look at
+  // every row it holds.
+  static constexpr int kTypingPauseMs = 150;
+
   explicit TFilterBar(QWidget* parent = nullptr);
 
   // The filter as the box and the toggles make it.
@@ -18,6 +23,8 @@ class TFilterBar : public QWidget {
   TFilterToggles Toggles() const;
   // Puts stored text and toggles back; reports the change once.
   void SetFilter(const QString& text, TFilterToggles toggles);
+  // Typed text not reported yet is reported now.
+  void ReportTyping();
 
   QLineEdit* edtFilter = nullptr;
   QToolButton* tbShowRunning = nullptr;
@@ -35,5 +42,8 @@ class TFilterBar : public QWidget {
 
  private:
   QToolButton* MakeToggle(const char* name, const QString& caption, const char* icon);
+  void TextEdited();
   bool FFilling = false;
+  QTimer* FTyping = nullptr;
+  QString FToolTip;  // the box's own, in the language in use
 };

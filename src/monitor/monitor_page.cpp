@@ -73,6 +73,10 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   BuildButtons();
   BuildMenu();
   connect(FilterBar, &TFilterBar::filterChanged, this, &TMonitorPage::ApplyFilter);
+  FFilterSlices = new QTimer(this);
+  FFilterSlices->setSingleShot(true);
+  FFilterSlices->setInterval(0);
+  connect(FFilterSlices, &QTimer::timeout, this, &TMonitorPage::FilterSlice);
 
   pnlDetails = new TDetailsPane(this);
   pnlDetails->setVisible(false);
@@ -345,10 +349,31 @@ void TMonitorPage::HandleUrlDataBatch(const TUrlData* events, std::size_t count)
 }
 
 void TMonitorPage::ApplyFilter() {
-  SelectRow(FModel->SetFilter(FilterBar->Filter(), SelectedRow()));
+  // The rows are looked at a slice at a time, so that typing into the box over a long list never
+  // holds the window; the list goes on with the filter it shows until the new one is ready.
+  FModel->BeginFilter(FilterBar->Filter());
+  FilterSlice();
+}
+
+void TMonitorPage::FilterSlice() {
+  if (!FModel->FilterPending()) return;
+  if (!FModel->ContinueFilter(kFilterSliceMs)) {
+    FFilterSlices->start();  // after what waits in the event loop
+    return;
+  }
+  FilterShown();
+}
+
+void TMonitorPage::FilterShown() {
+  SelectRow(FModel->ApplyPendingFilter(SelectedRow()));
   URLGrid->ForgetHintRow();  // rows now stand for other requests
   UpdateListCount();
   ShowDetails();
+}
+
+void TMonitorPage::FinishFilter() {
+  FilterBar->ReportTyping();
+  if (FModel->FilterPending()) FilterShown();
 }
 
 QString TMonitorPage::ListCountText() const {
@@ -524,7 +549,9 @@ void TMonitorPage::miCopyRowClick() {
 }
 
 void TMonitorPage::sbURLExportClick() {
-  // What the list shows at this moment; the list goes on meanwhile.
+  // What the list shows at this moment, with the filter as the box has it; the list goes on
+  // meanwhile.
+  FinishFilter();
   std::vector<TExportRow> rows = ExportSnapshot(FModel->ShownRows());
   const QString path = TExportJob::AskPath(this);
   if (path.isEmpty()) return;

@@ -43,7 +43,12 @@ class TMonitorPage : public QWidget {
   // they are to be stored at the end.
   void LoadMonitorSettings();
   void StoreMonitorSettings() const;
+  // The filter as the bar has it now, put in place a slice of rows at a time.
   void ApplyFilter();
+  // Whatever filter is on its way is in place when this returns.
+  void FinishFilter();
+  // Longest look at the rows between two turns of the event loop.
+  static constexpr int kFilterSliceMs = 25;
   void tbDetailsToggled(bool shown);
   // "Showing N of M", and what the bound pushed out.
   QString ListCountText() const;
@@ -114,6 +119,8 @@ class TMonitorPage : public QWidget {
   void ScheduleListCount();
   void UpdateListCount();
   void ShowDetails();
+  void FilterSlice();
+  void FilterShown();
   void ScheduleDetails();  // at display rate
   void OnEveryPress(QToolButton* button, std::function<void()> handler);
   void SelectRow(int row);
@@ -125,4 +132,5 @@ class TMonitorPage : public QWidget {
   bool FScrollPending = false;
   QTimer* FCountTimer = nullptr;
   QTimer* FDetailsTimer = nullptr;
+  QTimer* FFilterSlices = nullptr;
 };

@@ -3,6 +3,7 @@
 // shows, the cell texts). The rows' own rules live in url_rows.cpp.
 #include "url_list_model.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
@@ -121,11 +122,13 @@ int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
 
 // ------------------------------------------------------------------ what the view is told
 
-bool TUrlListModel::Shows(const TUrlRow& row) const {
+bool TUrlListModel::Matches(const TUrlFilter& filter, const TUrlRow& row) {
   if (!row.HasInfo) return false;
-  return FFilter.Matches(
+  return filter.Matches(
       {row.Url, row.Info.Finished, row.Info.IsError, row.HttpCode, row.InetBytes, row.CacheBytes});
 }
+
+bool TUrlListModel::Shows(const TUrlRow& row) const { return Matches(FFilter, row); }
 
 std::size_t TUrlListModel::PublishedCount() const {
   return FFilter.IsActive() ? FShown.size() : FPublishedCount;
@@ -246,21 +249,52 @@ int TUrlListModel::RowOfSeq(std::uint64_t seq) const {
   return found == FShown.end() ? LastRow() : static_cast<int>(found - FShown.begin());
 }
 
-void TUrlListModel::RebuildShown() {
-  FShown.clear();
-  for (std::size_t i = 0; i < FRows.Size(); ++i)
-    if (Shows(FRows[i])) FShown.push_back(FRows[i].Seq);
+int TUrlListModel::SetFilter(const TUrlFilter& filter, int selected) {
+  BeginFilter(filter);
+  return ApplyPendingFilter(selected);
 }
 
-int TUrlListModel::SetFilter(const TUrlFilter& filter, int selected) {
+void TUrlListModel::BeginFilter(const TUrlFilter& filter) {
+  FJob = std::make_unique<TFilterJob>();
+  FJob->Filter = filter;
+  FJob->Next = FRows.FirstSeq();
+}
+
+bool TUrlListModel::ContinueFilter(int budgetMs) {
+  if (FJob == nullptr) return true;
+  TFilterJob& job = *FJob;
+  if (!job.Filter.IsActive()) return true;  // shows everything: nothing to look at
+  QElapsedTimer clock;
+  clock.start();
+  // Rows pushed out meanwhile are not looked at; rows that came meanwhile are, in turn.
+  job.Next = std::max(job.Next, FRows.FirstSeq());
+  std::size_t looked = 0;
+  while (job.Next < FRows.EndSeq()) {
+    const TUrlRow& row = *FRows.BySeq(job.Next++);
+    job.Seen.push_back({row.Seq, row.Version, Matches(job.Filter, row)});
+    if (budgetMs >= 0 && ++looked % 256 == 0 && clock.elapsed() >= budgetMs) break;
+  }
+  return job.Next == FRows.EndSeq();
+}
+
+int TUrlListModel::ApplyPendingFilter(int selected) {
+  if (FJob == nullptr) return kKeepSelection;
+  ContinueFilter(-1);  // the rows that came since the last look
   std::lock_guard<std::mutex> lock(FUrlGridLock);
   const TChosen chosen = Choose(selected);
+  const std::unique_ptr<TFilterJob> job = std::move(FJob);
   beginResetModel();
-  FFilter = filter;
+  FFilter = job->Filter;
+  FShown.clear();
   if (FFilter.IsActive()) {
-    RebuildShown();
+    const std::uint64_t first = FRows.FirstSeq();
+    for (const TFilterJob::TSeen& seen : job->Seen) {
+      if (seen.Seq < first) continue;  // pushed out since
+      const TUrlRow& row = *FRows.BySeq(seen.Seq);
+      // A row that changed since it was looked at is looked at again.
+      if (row.Version == seen.Version ? seen.Matches : Shows(row)) FShown.push_back(seen.Seq);
+    }
   } else {
-    FShown.clear();
     FPublishedFirst = FRows.FirstSeq();
     FPublishedCount = FRows.Size();
   }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -80,6 +81,14 @@ class TUrlListModel : public QAbstractTableModel {
   // Shows only what the filter matches (an inactive one shows everything). Returns the row of
   // the selected request when it is still shown, else the nearest later one.
   int SetFilter(const TUrlFilter& filter, int selected);
+  // The same, gradually, for many rows: BeginFilter starts looking at the rows with the filter,
+  // ContinueFilter looks at more of them for about budgetMs (the list goes on meanwhile, with
+  // the filter it shows) and says when it has seen them all, and ApplyPendingFilter then shows
+  // the new filter and returns the row to select, as SetFilter does.
+  void BeginFilter(const TUrlFilter& filter);
+  bool ContinueFilter(int budgetMs);
+  int ApplyPendingFilter(int selected);
+  bool FilterPending() const { return FJob != nullptr; }
   const TUrlFilter& Filter() const { return FFilter; }
 
   const TUrlRows& Rows() const { return FRows; }
@@ -151,7 +160,6 @@ class TUrlListModel : public QAbstractTableModel {
   int PublishFiltered(std::uint64_t chosenSeq, bool followLast);
   // After a change of the rows, unfiltered or filtered.
   int PublishChange(const TUrlSelection& sel, const TChosen& chosen, bool followLast);
-  void RebuildShown();
   void MarkPublished();
   void EmitRowsChanged(int first, int last);
   int RowOfSeq(std::uint64_t seq) const;  // the shown row at or after it; the last when none
@@ -161,6 +169,19 @@ class TUrlListModel : public QAbstractTableModel {
   bool FUrlClearing = false;
 
   TUrlFilter FFilter;
+  // A filter on its way: the rows looked at so far, as they were then.
+  struct TFilterJob {
+    struct TSeen {
+      std::uint64_t Seq;
+      std::uint32_t Version;
+      bool Matches;
+    };
+    TUrlFilter Filter;
+    std::uint64_t Next = 0;
+    std::vector<TSeen> Seen;
+  };
+  std::unique_ptr<TFilterJob> FJob;
+  static bool Matches(const TUrlFilter& filter, const TUrlRow& row);
   // Unfiltered: the view knows the rows FPublishedFirst .. FPublishedFirst + FPublishedCount.
   std::uint64_t FPublishedFirst = 0;
   std::size_t FPublishedCount = 0;

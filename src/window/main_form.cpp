@@ -403,6 +403,7 @@ void TForm1::HandleOptions(const TServerConfig* config) {
 void TForm1::ShowTileTermInMonitor(const QString& term) {
   QLineEdit* filter = tsMonitor->FilterBar->edtFilter;
   filter->setText(PutTermInFilter(filter->text(), term));
+  tsMonitor->FilterBar->ReportTyping();  // a click, not typing: no pause to wait for
   PageControl1->setCurrentWidget(tsMonitor);
 }
 

@@ -454,9 +454,35 @@ TEST_F(MonitorPage, CountSaysWhatIsShownAndWhatWasPushedOut) {
   })) << count().toStdString();
   EXPECT_EQ(FPage->lblListCount->accessibleDescription(), count());
   FPage->FilterBar->edtFilter->setText("t/6");
+  FPage->FinishFilter();
   EXPECT_EQ(count(), "Showing 1 of 4 \u00b7 3 pushed out by the limit");
   FPage->sbURLClear->click();
   EXPECT_EQ(count(), "Showing 0 of 0");
+}
+
+// Typing is taken in once the keys pause, not at every key; words past the limit are named in
+// the box's hint while they are there.
+TEST_F(MonitorPage, TheFilterFollowsTypingAfterAPauseAndNamesIgnoredWords) {
+  StartMany(0, 50);
+  QLineEdit* box = FPage->FilterBar->edtFilter;
+  const QString hint = box->toolTip();
+  for (const char* typed : {"t", "t/", "t/4"}) {
+    box->setText(QString::fromLatin1(typed));
+    EXPECT_EQ(FModel->Filter().Text(), "");  // still the list as it was
+  }
+  EXPECT_TRUE(WaitUntil([&] { return FModel->Filter().Text() == "t/4"; }));
+  EXPECT_EQ(FModel->rowCount(), 11);  // t/4, t/40 .. t/49
+
+  QString words;
+  for (int i = 0; i < TUrlFilter::kMaxTerms + 3; ++i) words += QStringLiteral("w%1 ").arg(i);
+  box->setText(words);
+  EXPECT_TRUE(box->toolTip().startsWith(hint));
+  EXPECT_TRUE(
+      box->toolTip().endsWith("Only the first 32 different words are used; 3 more are "
+                              "ignored."))
+      << box->toolTip().toStdString();
+  box->setText(QStringLiteral("t/4"));
+  EXPECT_EQ(box->toolTip(), hint);
 }
 
 // The count's numbers are written the way the language in use writes them.
@@ -510,6 +536,7 @@ TEST_F(MonitorPage, DetailsPaneFollowsTheSelectedRowAsItChanges) {
 
   // The selected request leaves what the filter shows: the pane says so.
   FPage->FilterBar->edtFilter->setText("is:running t/39");
+  FPage->FinishFilter();
   ASSERT_EQ(FModel->rowCount(), 1);
   SelectInView(0);
   ASSERT_TRUE(WaitUntil([&] { return text().contains("http://t/39"); }));

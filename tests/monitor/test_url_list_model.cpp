@@ -372,6 +372,46 @@ TEST_F(UrlListModel, FilteredListMatchesThePlainRulesOverRandomTraffic) {
   }
 }
 
+// A filter put in place a slice at a time, while requests come, finish and are pushed out by the
+// bound, ends showing what the same filter set at once shows.
+TEST_F(UrlListModel, AFilterAppliedGraduallyShowsWhatOneSetAtOnceShows) {
+  for (const char* text : {"is:error", "t/1", ""}) {
+    SCOPED_TRACE(text);
+    TUrlListModel gradual, atOnce;
+    QAbstractItemModelTester tester(&gradual,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::mt19937 rng(7);
+    int gradualSelected = 0, atOnceSelected = 0;
+    const auto feed = [&](const TUrlData& e) {
+      const int a = gradual.HandleUrlData(e, gradualSelected, 300);
+      if (a != kKeep) gradualSelected = a;
+      const int b = atOnce.HandleUrlData(e, atOnceSelected, 300);
+      if (b != kKeep) atOnceSelected = b;
+    };
+    for (int id = 0; id < 500; ++id) feed(StartEvent(id, "http://t/" + std::to_string(id)));
+    const TUrlFilter filter(QString::fromLatin1(text), {});
+    gradual.BeginFilter(filter);
+    int slices = 0;
+    while (!gradual.ContinueFilter(0)) {  // the smallest slice there is
+      ++slices;
+      for (int k = 0; k < 3; ++k) {
+        const int id = static_cast<int>(rng() % 600);
+        feed(rng() % 2 ? FinishEvent(id, rng() % 3 ? 200 : 503) : StartEvent(id, "http://t/1x"));
+      }
+    }
+    EXPECT_TRUE(gradual.FilterPending());
+    const int selected = gradual.ApplyPendingFilter(gradualSelected);
+    atOnce.SetFilter(filter, atOnceSelected);
+    EXPECT_FALSE(gradual.FilterPending());
+    if (*text != 0) EXPECT_GT(slices, 0);
+    ASSERT_EQ(gradual.rowCount(), atOnce.rowCount());
+    for (int row = 0; row < gradual.rowCount(); ++row)
+      ASSERT_EQ(gradual.CellText(row, TModel::colNumber), atOnce.CellText(row, TModel::colNumber))
+          << row;
+    if (gradual.rowCount() > 0) EXPECT_GE(selected, 0);
+  }
+}
+
 TEST_F(UrlListModel, CountsWhatTheBoundPushedOutUntilTheNextClear) {
   for (int id = 0; id < 10; ++id) Apply(StartEvent(id), 5);  // four rows fit
   EXPECT_EQ(FModel.RequestCount(), 4);

@@ -630,6 +630,7 @@ TEST_F(MainForm, MonitorShortcuts) {
   QLineEdit* filter = page->FilterBar->edtFilter;
   EXPECT_EQ(QApplication::focusWidget(), filter);
   QTest::keyClicks(filter, "t/1");
+  QTest::keyClick(filter, Qt::Key_Return);  // no pause to wait for
   EXPECT_EQ(page->Model()->rowCount(), 1);
   QTest::keyClick(filter, Qt::Key_C, Qt::ControlModifier);  // the box's own copy, not the URL
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "/cache/t/2.png");
