@@ -138,6 +138,8 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
   FPage->trMaxZoom->setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 5; ++i) QTest::keyClick(FPage->trMaxZoom, Qt::Key_Right);
   ASSERT_TRUE(WaitForSetCount(8));  // the zoom pair goes out with a tick
+  // Each SET is answered with OK, after which the group is greyed until the settings are back.
+  ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
   Click(FPage->chbTestTiles);
   ASSERT_TRUE(WaitForSetCount(9));
 

@@ -319,7 +319,13 @@ TEST(SimAnswers, SetCommandsChangeTheNextOptionsAndAreLoggedEscaped) {
   ASSERT_TRUE(sim.Client.Send(Command("GET_OPTIONS")));
   expectedLog += "GET_OPTIONS";
 
-  auto options = sim.Client.NextEvent();  // the SET commands get no answer
+  for (std::size_t i = 0; i < sets.size(); ++i) {  // each SET is answered, in order
+    auto ok = sim.Client.NextEvent();
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->Name, "OK") << i;
+    EXPECT_EQ(ok->Size, 0);
+  }
+  auto options = sim.Client.NextEvent();
   ASSERT_TRUE(options);
   ASSERT_EQ(options->Name, "OPTIONS");
   const auto o = ParseOptions(options->Payload);
@@ -337,6 +343,41 @@ TEST(SimAnswers, SetCommandsChangeTheNextOptionsAndAreLoggedEscaped) {
 
   ASSERT_TRUE(sim.Process.WaitForLogLine("GET_OPTIONS", kWaitMs));
   EXPECT_EQ(sim.Process.CommandLines(), expectedLog);
+}
+
+// A refused option is answered like any other, and the next OPTIONS still holds its old value.
+TEST(SimAnswers, RefuseKeepsTheOldValueOfThatOptionOnly) {
+  TSim sim({"--refuse", "OPT_TESTTILES", "--refuse", "OPT_SERVERPORT"});
+  VV_ASSERT_SIM_UP(sim);
+  for (const std::string& frame :
+       {CheckOption("OPT_TESTTILES", 1), TextOption("OPT_SERVERPORT", "8443 "),
+        CheckOption("OPT_CACHEONLY", 1), TextOption("OPT_GUIPORT", "2025 ")})
+    ASSERT_TRUE(sim.Client.Send(frame));
+  ASSERT_TRUE(sim.Client.Send(Command("GET_OPTIONS")));
+  for (int i = 0; i < 4; ++i) {
+    auto ok = sim.Client.NextEvent();
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->Name, "OK") << i;
+  }
+  auto options = sim.Client.NextEvent();
+  ASSERT_TRUE(options);
+  ASSERT_EQ(options->Name, "OPTIONS");
+  const auto o = ParseOptions(options->Payload);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->TestTiles, 0);
+  EXPECT_EQ(o->ServerPort, 8008);
+  EXPECT_EQ(o->CacheOnly, 1);
+  EXPECT_EQ(o->GuiPort, 2025);
+}
+
+TEST(SimAnswers, RefuseTakesOnlyTheNamesOfOptions) {
+  for (const char* bad : {"OPT_NOSUCH", "opt_testtiles", ""}) {
+    QProcess sim;
+    sim.start(qEnvironmentVariable("VV_SIM"), {"--refuse", bad});
+    ASSERT_TRUE(sim.waitForFinished(kWaitMs)) << bad;
+    EXPECT_EQ(sim.exitCode(), 2) << bad;
+    EXPECT_TRUE(sim.readAllStandardError().contains("bad value for --refuse")) << bad;
+  }
 }
 
 TEST(SimMonitor, StreamsPairedReportsUntilStopped) {

@@ -65,4 +65,12 @@ bool ApplyCheckOption(ServerSettings& s, std::string_view option, std::uint8_t f
   return true;
 }
 
+bool IsSettableOption(std::string_view option) {
+  for (std::string_view known :
+       {"OPT_SERVERPORT", "OPT_GUIPORT", "OPT_TILE_PATH", "OPT_FILE_PATH", "OPT_MAXZOOM",
+        "OPT_CACHEONLY", "OPT_UPDATEROOT", "OPT_ANYVER", "OPT_TESTTILES"})
+    if (option == known) return true;
+  return false;
+}
+
 }  // namespace sim

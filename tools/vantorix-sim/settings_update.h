@@ -13,4 +13,7 @@ namespace sim {
 bool ApplyTextOption(ServerSettings& settings, std::string_view option, std::string_view value);
 bool ApplyCheckOption(ServerSettings& settings, std::string_view option, std::uint8_t flag);
 
+// One of the option names that the SET commands carry.
+bool IsSettableOption(std::string_view option);
+
 }  // namespace sim

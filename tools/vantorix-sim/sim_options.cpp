@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "settings_update.h"
+
 namespace sim {
 namespace {
 
@@ -60,13 +62,15 @@ Serves one client at a time; a new connection replaces the old one.
                     report names
   --version TEXT    first version text (default "1.0-sim"); second is "sim"
   --seed N          random seed (default 1)
+  --refuse OPTION   answer a SET of OPTION (such as OPT_TESTTILES) with OK as always, but keep
+                    the old value; may be given more than once
   --exit-with-parent  end when the process that started the simulator ends
   --help            show this text
 
 Log lines: CONNECTED, DISCONNECTED, KEEPALIVE, the name of each command without payload,
 SET_TEXT_OPTION <NAME> "<value>", SET_CHECK_OPTION <NAME> <flag>, UNKNOWN <NAME> -1,
 BAD <reason> (the connection is then dropped).
-SET commands change the settings that the next OPTIONS reports; they get no answer.
+SET commands change the settings that the next OPTIONS reports; each is answered with OK.
 SIGTERM or SIGINT end the simulator.
 )";
 }
@@ -137,6 +141,10 @@ std::optional<std::string> ParseSimOptions(const std::vector<std::string>& args,
       const std::string* v = value();
       if (!v) return bad(v);
       o.version = *v;
+    } else if (arg == "--refuse") {
+      const std::string* v = value();
+      if (!v || !IsSettableOption(*v)) return bad(v);
+      o.refuse.push_back(*v);
     } else if (arg == "--seed") {
       const std::string* v = value();
       if (!v || !ParseInteger<std::uint64_t>(*v, 0, UINT64_MAX, o.seed)) return bad(v);

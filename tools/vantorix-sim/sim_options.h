@@ -28,6 +28,7 @@ struct SimOptions {
   std::string tileFiles;      // where cached tiles are written as pictures; empty: nowhere
   std::string version = "1.0-sim";
   std::uint64_t seed = 1;
+  std::vector<std::string> refuse;  // options whose SET is answered but not applied
   bool help = false;
 };
 

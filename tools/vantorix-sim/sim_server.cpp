@@ -224,8 +224,20 @@ void SimServer::Handle(const Command& c, Clock::time_point now) {
   switch (c.kind) {
     case Command::Kind::KeepAlive:
     case Command::Kind::Unknown: return;
-    case Command::Kind::TextOption: ApplyTextOption(settings_, c.option, c.value); return;
-    case Command::Kind::CheckOption: ApplyCheckOption(settings_, c.option, c.flag); return;
+    case Command::Kind::TextOption:
+    case Command::Kind::CheckOption: {
+      const bool refused = std::find(options_.refuse.begin(), options_.refuse.end(), c.option) !=
+                           options_.refuse.end();
+      if (!refused) {
+        if (c.kind == Command::Kind::TextOption)
+          ApplyTextOption(settings_, c.option, c.value);
+        else
+          ApplyCheckOption(settings_, c.option, c.flag);
+      }
+      // Taken or not, the server says OK: only the next OPTIONS tells what it kept.
+      QueueAnswer("OK", {});
+      return;
+    }
     case Command::Kind::Plain: break;
   }
   if (c.name == "GET_STAT") {
