@@ -2,7 +2,16 @@
 #pragma once
 // What the pages ask of the server link. The window hands them the real link; tests hand them
 // a recorder.
+#include <cstdint>
 #include <string>
+
+// The link as the settings page judges its sent changes by: after a server's OK or a new
+// connection the window asks for the server's settings again, behind everything sent before.
+struct TLinkSession {
+  bool Connected = false;
+  std::uint64_t Connects = 0;  // successful connects so far
+  std::uint64_t Oks = 0;       // OK events taken in so far
+};
 
 class ILinkCommands {
  public:
@@ -13,4 +22,5 @@ class ILinkCommands {
   virtual void ClearOptionsReceived() = 0;
   virtual void StartMonitor() = 0;
   virtual void StopMonitor() = 0;
+  virtual TLinkSession Session() const = 0;
 };

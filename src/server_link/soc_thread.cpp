@@ -163,7 +163,7 @@ struct TSocThread::TImpl {
   // before what follows by a lock that race checkers see (QThread's own is not instrumented).
   std::mutex BodyLock;
   std::atomic<bool> Linked{false};
-  std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0}, Stats{0};
+  std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0}, Stats{0}, Oks{0};
 
   TEventSplitter Splitter;
   std::vector<std::uint8_t> SendBuffer = std::vector<std::uint8_t>(kLinkBufferSize);
@@ -412,7 +412,10 @@ void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* c
       continue;
     }
     switch (step.Kind) {
-      case TStepKind::ResetSession: ResetSession(); break;
+      case TStepKind::ResetSession:
+        ResetSession();
+        Oks.fetch_add(1, std::memory_order_relaxed);
+        break;
       case TStepKind::Stat:
         SetServerStat(batch.Stats[step.Index]);
         Stats.fetch_add(1, std::memory_order_relaxed);
@@ -499,7 +502,7 @@ bool TSocThread::IsConnected() const { return FImpl->Linked.load(); }
 
 TLinkCounters TSocThread::Counters() const {
   return {FImpl->Connects.load(), FImpl->EventsReceived.load(), FImpl->HandOffs.load(),
-          FImpl->Stats.load()};
+          FImpl->Stats.load(), FImpl->Oks.load()};
 }
 
 void TSocThread::QueueCommand(const std::string& name) { FImpl->Append(TCommand{name, {}}); }

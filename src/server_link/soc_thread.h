@@ -22,6 +22,7 @@ struct TLinkCounters {
   std::uint64_t EventsReceived = 0;  // whole events split from the stream
   std::uint64_t HandOffs = 0;        // batches posted to the callback thread
   std::uint64_t Stats = 0;           // STAT events taken in: a new one tells a fresh snapshot
+  std::uint64_t Oks = 0;             // OK events taken in
 };
 
 class TSocThread : public QThread {

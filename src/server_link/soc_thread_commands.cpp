@@ -13,3 +13,7 @@ void TSocThreadCommands::RequestOptions() { FLink->RequestOptions(); }
 void TSocThreadCommands::ClearOptionsReceived() { FLink->OptionsReceived = false; }
 void TSocThreadCommands::StartMonitor() { FLink->StartMonitor(); }
 void TSocThreadCommands::StopMonitor() { FLink->StopMonitor(); }
+TLinkSession TSocThreadCommands::Session() const {
+  const TLinkCounters counters = FLink->Counters();
+  return {FLink->IsConnected(), counters.Connects, counters.Oks};
+}

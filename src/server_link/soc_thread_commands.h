@@ -15,6 +15,7 @@ class TSocThreadCommands final : public ILinkCommands {
   void ClearOptionsReceived() override;
   void StartMonitor() override;
   void StopMonitor() override;
+  TLinkSession Session() const override;
 
  private:
   TSocThread* FLink;

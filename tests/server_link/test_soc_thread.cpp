@@ -686,7 +686,8 @@ TEST_F(Link, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
   };
   FLink->OnOptions = [&](TSocThread* s, const TServerConfig* c) {
     seen.push_back("options " + std::to_string(c->ServerPort) + " " + c->TileCachePath +
-                   " received " + std::to_string(s->OptionsReceived.load()) + where());
+                   " received " + std::to_string(s->OptionsReceived.load()) + " oks " +
+                   std::to_string(s->Counters().Oks) + where());
   };
   FSock->Feed(Concat({Event("VERSION", TBytesBuilder().Text("2.5").Text("beta").Take()),
                       Event("URL_DATA", UrlPayload(1, "http://a/")),
@@ -698,11 +699,12 @@ TEST_F(Link, CallbacksRunOnTheMainThreadInOrderWithTheirFlags) {
                       "version 2.5/beta",
                       "url 1 http://a/ monitor 0",
                       "url 2 http://b/ monitor 1",
-                      "options 8080 /tiles received 0",
+                      "options 8080 /tiles received 0 oks 0",  // the OK is counted after it
                       "url 3 http://c/ monitor 0",
                   }));
   EXPECT_EQ(FLink->Counters().HandOffs, 1u);  // one hop for the whole read
   EXPECT_EQ(FLink->Counters().EventsReceived, 6u);
+  EXPECT_EQ(FLink->Counters().Oks, 1u);
   // The "OK" came after the version and the options, the last URL_DATA after the "OK".
   EXPECT_FALSE(FLink->VersionReceived);
   EXPECT_FALSE(FLink->OptionsReceived);

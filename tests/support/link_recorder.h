@@ -23,6 +23,7 @@ class TLinkRecorder final : public ILinkCommands {
   void ClearOptionsReceived() override { Lines << QStringLiteral("clear OptionsReceived"); }
   void StartMonitor() override { Lines << QStringLiteral("START_MONITOR"); }
   void StopMonitor() override { Lines << QStringLiteral("STOP_MONITOR"); }
+  TLinkSession Session() const override { return Link; }
 
   QStringList Take() {
     QStringList taken;
@@ -31,4 +32,5 @@ class TLinkRecorder final : public ILinkCommands {
   }
 
   QStringList Lines;
+  TLinkSession Link{true, 1, 0};  // what Session() answers: connected once, no OK yet
 };
