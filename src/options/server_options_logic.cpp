@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server_options_logic.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <memory>
+#include <string_view>
 
 #include "localization/gnugettext.h"
 #include "server_link/link_commands_interface.h"
@@ -11,19 +15,70 @@ namespace {
 
 QString PortText(std::uint16_t port) { return QString::number(port); }
 
+QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+std::function<qint64()> SteadyClockMs() {
+  auto timer = std::make_shared<QElapsedTimer>();
+  timer->start();
+  return [timer] { return timer->elapsed(); };
+}
+
+// Each option with the control that shows its value.
+struct TOptionControl {
+  const char* Name;
+  TServerOptionControl Control;
+};
+constexpr TOptionControl kOptionControls[] = {
+    {"OPT_SERVERPORT", TServerOptionControl::ServerPort},
+    {"OPT_GUIPORT", TServerOptionControl::GuiPort},
+    {"OPT_CACHEONLY", TServerOptionControl::CacheOnly},
+    {"OPT_ANYVER", TServerOptionControl::AnyVersion},
+    {"OPT_MAXZOOM", TServerOptionControl::MaxZoom},
+    {"OPT_UPDATEROOT", TServerOptionControl::UpdateRoot},
+    {"OPT_TILE_PATH", TServerOptionControl::TileCachePath},
+    {"OPT_FILE_PATH", TServerOptionControl::FileCachePath},
+    {"OPT_TESTTILES", TServerOptionControl::TestTiles},
+};
+
+TServerOptionControl ControlOf(const char* name) {
+  for (const TOptionControl& option : kOptionControls)
+    if (std::string_view(option.Name) == name) return option.Control;
+  return TServerOptionControl::ControlCount;
+}
+
 }  // namespace
+
+TServerOptionValues ServerOptionValues(const TServerOptionsControls& c) {
+  TServerOptionValues values;
+  const auto set = [&values](TServerOptionControl control, const QString& value) {
+    values[static_cast<std::size_t>(control)] = value;
+  };
+  set(TServerOptionControl::ServerPort, c.ServerPort);
+  set(TServerOptionControl::GuiPort, c.GuiPort);
+  set(TServerOptionControl::CacheOnly, Flag(c.CacheOnly));
+  set(TServerOptionControl::AnyVersion, Flag(c.AnyVersion));
+  set(TServerOptionControl::MaxZoom, QString::number(c.MaxZoom));
+  set(TServerOptionControl::UpdateRoot, Flag(c.DontUpdateRoot));
+  set(TServerOptionControl::TileCachePath, c.TileCachePath);
+  set(TServerOptionControl::FileCachePath, c.FileCachePath);
+  set(TServerOptionControl::TestTiles, Flag(c.TestTiles));
+  return values;
+}
 
 QString MaxZoomText(int level) {
   return level == 0 ? Translate("off") : QStringLiteral("z%1").arg(level);
 }
 
-TServerOptionsLogic::TServerOptionsLogic(ILinkCommands* link) : FLink(link) {
+TServerOptionsLogic::TServerOptionsLogic(ILinkCommands* link, std::function<qint64()> clockMs)
+    : FLink(link), FFates(clockMs ? std::move(clockMs) : SteadyClockMs()) {
   FControls.MaxZoomLabel = MaxZoomText(0);
 }
 
 void TServerOptionsLogic::HandleOptions(const TServerConfig& config) {
   FServerConfig = config;
   ShowServerConfig();
+  // Judged on what the controls now show: the server's values after the page's own corrections.
+  FFates.Reported(ServerOptionValues(FControls), FLink->Session());
 }
 
 void TServerOptionsLogic::ShowServerConfig() {
@@ -168,12 +223,25 @@ void TServerOptionsLogic::CommitPendingMaxZoom() {
 void TServerOptionsLogic::Reload() {
   FLink->ClearOptionsReceived();
   FLink->RequestOptions();
+  FFates.Reloaded();
 }
+
+void TServerOptionsLogic::PollFates() { FFates.Poll(FLink->Session()); }
 
 void TServerOptionsLogic::SendTextOption(const char* name, const QString& value) {
   FLink->SetTextOption(name, value.toStdString());
+  const TServerOptionControl control = ControlOf(name);
+  // A port box sends its five positions; the server reports the number.
+  const bool port =
+      control == TServerOptionControl::ServerPort || control == TServerOptionControl::GuiPort;
+  FFates.Sent(control, port ? QString::number(TextToInt(TrimText(value)).value_or(0)) : value,
+              FLink->Session());
 }
 
 void TServerOptionsLogic::SendCheckOption(const char* name, bool flag) {
   FLink->SetCheckOption(name, flag);
+  const TServerOptionControl control = ControlOf(name);
+  // "Dont update dbRoot" shows the inverse of the flag.
+  FFates.Sent(control, Flag(control == TServerOptionControl::UpdateRoot ? !flag : flag),
+              FLink->Session());
 }

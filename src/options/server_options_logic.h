@@ -5,7 +5,11 @@
 // The page copies TServerOptionsControls to its widgets and reports user actions back here.
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 #include "server_link/wire/wire_records.h"
+#include "server_option_fates.h"
 
 class ILinkCommands;
 
@@ -34,10 +38,14 @@ struct TServerOptionsControls {
 // "off" for level 0, otherwise "z" and the level.
 QString MaxZoomText(int level);
 
+// What the controls show, as the fates of sent changes compare it.
+TServerOptionValues ServerOptionValues(const TServerOptionsControls& controls);
+
 class TServerOptionsLogic {
  public:
-  // Commands go to link, queued whether the link is up or not.
-  explicit TServerOptionsLogic(ILinkCommands* link);
+  // Commands go to link, queued whether the link is up or not. clockMs times the fates of sent
+  // changes: a steady clock in milliseconds, the system's when none is given.
+  explicit TServerOptionsLogic(ILinkCommands* link, std::function<qint64()> clockMs = {});
 
   // HandleOptions: the received record replaces the mirror and every control; nothing is sent.
   void HandleOptions(const TServerConfig& config);
@@ -62,6 +70,11 @@ class TServerOptionsLogic {
 
   // btnReloadClick.
   void Reload();
+
+  // Runs the time-outs of the sent changes' fates.
+  void PollFates();
+  const TServerOptionFates& Fates() const { return FFates; }
+  std::vector<TServerOptionControl> TakeNewlyNotApplied() { return FFates.TakeNewlyNotApplied(); }
 
   const TServerConfig& ServerConfig() const { return FServerConfig; }
   const TServerOptionsControls& Controls() const { return FControls; }
@@ -91,6 +104,7 @@ class TServerOptionsLogic {
   ILinkCommands* FLink;
   TServerConfig FServerConfig;
   TServerOptionsControls FControls;
+  TServerOptionFates FFates;
   bool FUpdating = false;
   bool FEditChanged = false;
   bool FMaxZoomPending = false;
