@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,6 +61,28 @@ Edit* NewEdit(const char* name, QWidget* parent) {
   return edit;
 }
 
+// The marker beside a control, named for it: "mrk" and the control's name without its prefix.
+// Hidden until there is something to tell.
+QLabel* NewMarker(QWidget* control, QWidget* parent) {
+  const QString name = control->objectName();
+  qsizetype role = 0;
+  while (role < name.size() && !name[role].isUpper()) ++role;
+  auto* marker = new QLabel(parent);
+  marker->setObjectName(QStringLiteral("mrk") + name.mid(role));
+  marker->setTextFormat(Qt::PlainText);
+  marker->setVisible(false);
+  return marker;
+}
+
+// A check box with its marker after it, on a row of their own.
+QHBoxLayout* WithMarker(QWidget* control, QLabel* marker) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(control);
+  row->addWidget(marker);
+  row->addStretch(1);
+  return row;
+}
+
 // A section of the server group: its caption in bold navy, then a line to the right edge.
 QHBoxLayout* SectionHeader(QLabel* caption, QWidget* parent) {
   QPalette palette = caption->palette();
@@ -82,8 +106,8 @@ QString BoxText(QLineEdit* box) {
   return box->text();
 }
 
-TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent)
-    : QWidget(parent), FServerOptions(link), FClientSettings(GUIConf) {
+TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent, std::function<qint64()> clockMs)
+    : QWidget(parent), FServerOptions(link, std::move(clockMs)), FClientSettings(GUIConf) {
   InitResources();
   setObjectName(QStringLiteral("tsOptions"));
   BuildInterfaceGroup();
@@ -112,6 +136,10 @@ TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent)
   ApplyFonts();
   ShowControls(FServerOptions.Controls(), true);
   gbServerOptions->setEnabled(false);
+  // Often enough that "applied" ends and a time-out is told close to their times.
+  FFateTimer = new QTimer(this);
+  FFateTimer->setInterval(250);
+  connect(FFateTimer, &QTimer::timeout, this, &TOptionsPage::PollServerOptionFates);
   ConnectHandlers();
 }
 
@@ -183,38 +211,70 @@ void TOptionsPage::BuildServerGroup() {
   Label24 = NewBoxLabel("Label24", N_("Web cache path:"), edtFileCachePath, g);
   chbTestTiles = NewCheckBox("chbTestTiles", N_("Test tiles content"), g);
 
+  const std::pair<TServerOptionControl, QWidget*> fateControls[] = {
+      {TServerOptionControl::ServerPort, edtServerPort},
+      {TServerOptionControl::GuiPort, edtGUIPort},
+      {TServerOptionControl::CacheOnly, chbCacheOnly},
+      {TServerOptionControl::AnyVersion, chbAnyVer},
+      {TServerOptionControl::MaxZoom, trMaxZoom},
+      {TServerOptionControl::UpdateRoot, chbUpdateRoot},
+      {TServerOptionControl::TileCachePath, edtTileCachePath},
+      {TServerOptionControl::FileCachePath, edtFileCachePath},
+      {TServerOptionControl::TestTiles, chbTestTiles},
+  };
+  for (const auto& [control, widget] : fateControls)
+    FFateViews[static_cast<std::size_t>(control)] = {widget, NewMarker(widget, g)};
+  const auto marker = [this](TServerOptionControl control) {
+    return FFateViews[static_cast<std::size_t>(control)].Marker;
+  };
+  mrkServerPort = marker(TServerOptionControl::ServerPort);
+  mrkGUIPort = marker(TServerOptionControl::GuiPort);
+  mrkCacheOnly = marker(TServerOptionControl::CacheOnly);
+  mrkAnyVer = marker(TServerOptionControl::AnyVersion);
+  mrkMaxZoom = marker(TServerOptionControl::MaxZoom);
+  mrkUpdateRoot = marker(TServerOptionControl::UpdateRoot);
+  mrkTileCachePath = marker(TServerOptionControl::TileCachePath);
+  mrkFileCachePath = marker(TServerOptionControl::FileCachePath);
+  mrkTestTiles = marker(TServerOptionControl::TestTiles);
+
   auto* column = new QVBoxLayout(g);
 
   column->addLayout(SectionHeader(lblConnection, g));
   auto* ports = new QGridLayout;
   ports->addWidget(Label11, 0, 0);
   ports->addWidget(edtServerPort, 0, 1);
+  ports->addWidget(mrkServerPort, 0, 2);
   ports->addWidget(Label15, 1, 0);
   ports->addWidget(edtGUIPort, 1, 1);
+  ports->addWidget(mrkGUIPort, 1, 2);
   ports->setColumnStretch(2, 1);
   ports->addWidget(btnReload, 0, 3, Qt::AlignRight | Qt::AlignTop);
   ports->addWidget(Label28, 2, 0, 1, 4);
   column->addLayout(ports);
 
   column->addLayout(SectionHeader(lblRetrievingData, g));
-  column->addWidget(chbCacheOnly);
+  column->addLayout(WithMarker(chbCacheOnly, mrkCacheOnly));
   auto* zoom = new QHBoxLayout;
   zoom->addWidget(chbAnyVer);
+  zoom->addWidget(mrkAnyVer);
   zoom->addWidget(Label21);
   zoom->addWidget(trMaxZoom, 1);
   zoom->addWidget(lblMaxZoom);
+  zoom->addWidget(mrkMaxZoom);
   column->addLayout(zoom);
-  column->addWidget(chbUpdateRoot);
+  column->addLayout(WithMarker(chbUpdateRoot, mrkUpdateRoot));
 
   column->addLayout(SectionHeader(lblCache, g));
   auto* paths = new QGridLayout;
   paths->addWidget(Label23, 0, 0);
   paths->addWidget(edtTileCachePath, 0, 1);
+  paths->addWidget(mrkTileCachePath, 0, 2);
   paths->addWidget(Label24, 1, 0);
   paths->addWidget(edtFileCachePath, 1, 1);
+  paths->addWidget(mrkFileCachePath, 1, 2);
   paths->setColumnStretch(1, 1);
   column->addLayout(paths);
-  column->addWidget(chbTestTiles);
+  column->addLayout(WithMarker(chbTestTiles, mrkTestTiles));
 }
 
 void TOptionsPage::SetTabOrder() {
@@ -239,6 +299,7 @@ void TOptionsPage::ApplyFonts() {
   else
     small.setPointSizeF(std::max(1.0, small.pointSizeF() - 1.5));
   Label28->setFont(small);
+  for (const TFateView& view : FFateViews) view.Marker->setFont(small);
 
   const QFontMetrics metrics(lblMaxZoom->font());
   int width = metrics.horizontalAdvance(MaxZoomText(kMaxZoomLevel));
@@ -379,6 +440,7 @@ void TOptionsPage::editOptionChanged(QLineEdit* box, TServerTextBox option, QLab
   const TServerOptionsControls before = FServerOptions.Controls();
   FServerOptions.EditOptionChanged(option, BoxText(box), caption->text());
   ShowControls(before, false);
+  ShowFates();
 }
 
 void TOptionsPage::checkOptionChanged(QCheckBox* box, TServerCheckBox option) {
@@ -386,6 +448,7 @@ void TOptionsPage::checkOptionChanged(QCheckBox* box, TServerCheckBox option) {
   const TServerOptionsControls before = FServerOptions.Controls();
   FServerOptions.CheckOptionChanged(option, box->isChecked());
   ShowControls(before, false);
+  ShowFates();
 }
 
 void TOptionsPage::trMaxZoomChange(int position) {
@@ -395,15 +458,79 @@ void TOptionsPage::trMaxZoomChange(int position) {
   ShowControls(before, false);
 }
 
-void TOptionsPage::btnReloadClick() { FServerOptions.Reload(); }
+void TOptionsPage::btnReloadClick() {
+  FServerOptions.Reload();
+  ShowFates();
+}
 
 void TOptionsPage::HandleOptions(const TServerConfig* config) {
   if (config == nullptr) return;
   FServerOptions.HandleOptions(*config);
   ShowControls(FServerOptions.Controls(), true);
+  ShowFates();
 }
 
-void TOptionsPage::CommitPendingMaxZoom() { FServerOptions.CommitPendingMaxZoom(); }
+void TOptionsPage::CommitPendingMaxZoom() {
+  FServerOptions.CommitPendingMaxZoom();
+  ShowFates();
+}
+
+void TOptionsPage::PollServerOptionFates() {
+  FServerOptions.PollFates();
+  ShowFates();
+}
+
+QString TOptionsPage::FateCaption(TServerOptionControl control) const {
+  // The caption beside the control as shown, without its colon.
+  const auto bare = [](const QString& caption) {
+    QString text = caption.trimmed();
+    if (text.endsWith(u':')) text.chop(1);
+    return text;
+  };
+  switch (control) {
+    case TServerOptionControl::ServerPort: return bare(Label11->text());
+    case TServerOptionControl::GuiPort: return bare(Label15->text());
+    case TServerOptionControl::CacheOnly: return chbCacheOnly->text();
+    case TServerOptionControl::AnyVersion: return chbAnyVer->text();
+    case TServerOptionControl::MaxZoom: return chbAnyVer->text() + u' ' + Label21->text();
+    case TServerOptionControl::UpdateRoot: return chbUpdateRoot->text();
+    case TServerOptionControl::TileCachePath: return bare(Label23->text());
+    case TServerOptionControl::FileCachePath: return bare(Label24->text());
+    case TServerOptionControl::TestTiles: return chbTestTiles->text();
+    case TServerOptionControl::ControlCount: break;
+  }
+  return {};
+}
+
+void TOptionsPage::ShowFates() {
+  const TServerOptionFates& fates = FServerOptions.Fates();
+  for (std::size_t i = 0; i < FFateViews.size(); ++i) {
+    const TFateView& view = FFateViews[i];
+    const QString text = fates.Text(static_cast<TServerOptionControl>(i));
+    if (view.Marker->text() != text) view.Marker->setText(text);
+    view.Marker->setVisible(!text.isEmpty());
+    if (view.Control->accessibleDescription() != text) view.Control->setAccessibleDescription(text);
+  }
+
+  const std::vector<TServerOptionControl> refused = FServerOptions.TakeNewlyNotApplied();
+  if (!refused.empty()) {
+    QStringList texts;
+    for (TServerOptionControl control : refused)
+      texts << fates.StatusText(control, FateCaption(control));
+    FToldInStatus = refused;
+    emit serverOptionsMessage(texts.join(QStringLiteral("; ")));
+  } else if (std::any_of(FToldInStatus.begin(), FToldInStatus.end(), [&](auto control) {
+               return fates.Fate(control) != TOptionFate::NotApplied;
+             })) {
+    FToldInStatus.clear();
+    emit serverOptionsMessage({});
+  }
+
+  if (!fates.Running())
+    FFateTimer->stop();
+  else if (!FFateTimer->isActive())
+    FFateTimer->start();
+}
 
 void TOptionsPage::SetServerGroupEnabled(bool enabled, const QString& why) {
   if (gbServerOptions->isEnabled() != enabled) gbServerOptions->setEnabled(enabled);

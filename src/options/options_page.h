@@ -5,6 +5,7 @@
 // TClientSettingsLogic and TServerOptionsLogic.
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -21,12 +22,16 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QTimer;
 struct TServerConfig;
 
 class TOptionsPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TOptionsPage(ILinkCommands* link, QWidget* parent = nullptr);
+  // clockMs times the fates of sent changes (a steady clock in milliseconds; the system's when
+  // none is given).
+  explicit TOptionsPage(ILinkCommands* link, QWidget* parent = nullptr,
+                        std::function<qint64()> clockMs = {});
 
   // The link's OnOptions, on the main thread: the group shows the received settings.
   void HandleOptions(const TServerConfig* config);
@@ -37,6 +42,9 @@ class TOptionsPage : public QWidget {
   void SetServerGroupEnabled(bool enabled, const QString& why = QString());
   // Fills the four boxes of gbInterface from GUIConf; the window applies the stay-on-top style.
   void LoadClientSettings();
+  // Runs the time-outs of the sent changes' fates and shows them; a timer calls it while any
+  // is waiting or applied.
+  void PollServerOptionFates();
 
   const TServerOptionsLogic& ServerOptions() const { return FServerOptions; }
 
@@ -79,10 +87,25 @@ class TOptionsPage : public QWidget {
   QLineEdit* edtFileCachePath = nullptr;
   QCheckBox* chbTestTiles = nullptr;
 
+  // Beside each control of gbServerOptions: what became of its last sent change. Hidden while
+  // there is nothing to tell; the control's accessible description says the same.
+  QLabel* mrkServerPort = nullptr;
+  QLabel* mrkGUIPort = nullptr;
+  QLabel* mrkCacheOnly = nullptr;
+  QLabel* mrkAnyVer = nullptr;
+  QLabel* mrkMaxZoom = nullptr;
+  QLabel* mrkUpdateRoot = nullptr;
+  QLabel* mrkTileCachePath = nullptr;
+  QLabel* mrkFileCachePath = nullptr;
+  QLabel* mrkTestTiles = nullptr;
+
  signals:
   void alwaysOnTopChanged(bool onTop);
   // The user left the list bound box; the bound is stored already.
   void reqBufLenChanged(int reqBufLen);
+  // For the status bar: the server kept its own value of a sent change. Empty when the control
+  // last told of has been changed again.
+  void serverOptionsMessage(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +124,9 @@ class TOptionsPage : public QWidget {
   // Writes to the widgets what the logic changed since before (everything when all is set),
   // with FUpdating held so that no handler reacts.
   void ShowControls(const TServerOptionsControls& before, bool all);
+  // Markers and descriptions from the fates; a refusal found since goes to the status bar.
+  void ShowFates();
+  QString FateCaption(TServerOptionControl control) const;
 
   // Handlers, named as in the form. Each control is bound to its option once, when the handlers
   // are connected.
@@ -117,4 +143,11 @@ class TOptionsPage : public QWidget {
   TClientSettingsLogic FClientSettings;
   std::vector<std::pair<QObject*, std::function<void()>>> FLeaveHandlers;
   bool FInFocusOut = false;  // a check's message box takes the focus: no second check meanwhile
+  struct TFateView {
+    QWidget* Control = nullptr;
+    QLabel* Marker = nullptr;
+  };
+  std::array<TFateView, kServerOptionControlCount> FFateViews{};
+  QTimer* FFateTimer = nullptr;
+  std::vector<TServerOptionControl> FToldInStatus;  // the refusals the last message told of
 };

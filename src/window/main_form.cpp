@@ -156,6 +156,12 @@ void TForm1::BuildForm() {
   // Clearing the list (its button or Ctrl+L) starts the tile counts afresh too.
   connect(tsMonitor->sbURLClear, &QToolButton::clicked, this,
           [this] { FLiveFeed->Tiles().Clear(); });
+  connect(tsOptions, &TOptionsPage::serverOptionsMessage, bar, [bar](const QString& text) {
+    if (text.isEmpty())
+      bar->clearMessage();
+    else
+      bar->showMessage(text, kFateMessageMs);
+  });
   ConnectLanguageChooser(tsMonitor->cbbLang);
   // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
   const auto cyclePages = [this](int step) {

@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "config/config.h"
 #include "message_box_capture.h"
@@ -34,13 +36,18 @@ constexpr int kTickMs = 100;  // the window ticks once a second; faster here, sa
 
 class OptionsEndToEnd : public ::testing::Test {
  protected:
+  explicit OptionsEndToEnd(QStringList simArgs = {}) : FSimArgs(std::move(simArgs)) {}
+
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
-    ASSERT_TRUE(FSim.Start());
-    FLink = std::make_unique<TSocThread>(&FContext, "127.0.0.1", FSim.Port());
+    FSim = std::make_unique<TSimProcess>(FSimArgs);
+    ASSERT_TRUE(FSim->Start());
+    FLink = std::make_unique<TSocThread>(&FContext, "127.0.0.1", FSim->Port());
     FCommands = std::make_unique<TSocThreadCommands>(FLink.get());
-    FPage = std::make_unique<TOptionsPage>(FCommands.get());
+    // The fates of sent changes on a clock the test moves: verdicts come from the server alone.
+    FPage = std::make_unique<TOptionsPage>(FCommands.get(), nullptr, [this] { return FNow; });
     FLink->OnOptions = [this](TSocThread*, const TServerConfig* config) {
+      ++FOptionsShown;
       FPage->HandleOptions(config);
     };
     FPage->resize(700, 560);
@@ -52,7 +59,7 @@ class OptionsEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    FLink->Stop();
+    if (FLink) FLink->Stop();
     FLink.reset();
     FPage.reset();
   }
@@ -86,7 +93,7 @@ class OptionsEndToEnd : public ::testing::Test {
 
   QStringList SetCommands() const {
     QStringList lines;
-    for (const QString& line : FSim.CommandLines())
+    for (const QString& line : FSim->CommandLines())
       if (line.startsWith(QLatin1String("SET_"))) lines << line;
     return lines;
   }
@@ -111,9 +118,12 @@ class OptionsEndToEnd : public ::testing::Test {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   }
 
+  QStringList FSimArgs;
   TSettingsSandbox FSettings;
-  TSimProcess FSim;
+  std::unique_ptr<TSimProcess> FSim;
   TMessageBoxCapture FBoxes;
+  qint64 FNow = 0;
+  int FOptionsShown = 0;
   QObject FContext;
   std::unique_ptr<TOptionsPage> FPage;
   std::unique_ptr<TSocThreadCommands> FCommands;
@@ -124,7 +134,7 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
   ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
   // The simulator's own settings.
   EXPECT_EQ(FPage->edtServerPort->MaskedText(), "8008 ");
-  EXPECT_EQ(FPage->edtGUIPort->MaskedText().trimmed(), QString::number(FSim.Port()));
+  EXPECT_EQ(FPage->edtGUIPort->MaskedText().trimmed(), QString::number(FSim->Port()));
   EXPECT_EQ(FPage->trMaxZoom->value(), 17);
   EXPECT_EQ(FPage->lblMaxZoom->text(), "z17");
   EXPECT_TRUE(FPage->chbAnyVer->isChecked());
@@ -160,13 +170,13 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
   TServerConfig stale;
   FPage->HandleOptions(&stale);
   ASSERT_EQ(FPage->edtTileCachePath->text(), "");
-  const int asked = FSim.CommandLines().count("GET_OPTIONS");
+  const int asked = FSim->CommandLines().count("GET_OPTIONS");
   QTest::mouseClick(FPage->btnReload, Qt::LeftButton);
   // The answer is handed over on this thread, so the next tick still finds it missing.
   Tick();
   EXPECT_FALSE(FPage->gbServerOptions->isEnabled());
   ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
-  EXPECT_GT(FSim.CommandLines().count("GET_OPTIONS"), asked);
+  EXPECT_GT(FSim->CommandLines().count("GET_OPTIONS"), asked);
 
   EXPECT_EQ(FPage->edtServerPort->MaskedText(), "8443 ");
   EXPECT_EQ(FPage->edtTileCachePath->text(), QString::fromUtf8("/srv/тайлы"));
@@ -178,6 +188,55 @@ TEST_F(OptionsEndToEnd, ChangesReachTheServerInOrderAndReloadRefills) {
   EXPECT_EQ(FPage->lblMaxZoom->text(), "z5");
   EXPECT_TRUE(FPage->chbTestTiles->isChecked());
   EXPECT_EQ(SetCommands().size(), 9);  // refilling sent nothing
+}
+
+class OptionsEndToEndRefusing : public OptionsEndToEnd {
+ protected:
+  OptionsEndToEndRefusing() : OptionsEndToEnd({"--refuse", "OPT_TESTTILES"}) {}
+};
+
+// One change the server takes and one it answers with OK but keeps its old value for: the
+// markers beside the controls, their accessible descriptions and the status text that follow.
+TEST_F(OptionsEndToEndRefusing, OneSettingAppliedAndOneRefused) {
+  ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
+  ASSERT_FALSE(FPage->chbTestTiles->isChecked());
+  QSignalSpy status(FPage.get(), &TOptionsPage::serverOptionsMessage);
+
+  Type(FPage->edtServerPort, "8443");
+  Click(FPage->chbTestTiles);  // leaving the port box first
+  for (QLabel* marker : {FPage->mrkServerPort, FPage->mrkTestTiles}) {
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_EQ(marker->text(), "sent, waiting");
+  }
+  EXPECT_EQ(FPage->chbTestTiles->accessibleDescription(), "sent, waiting");
+
+  ASSERT_TRUE(RunUntil([&] { return FPage->mrkTestTiles->text() != "sent, waiting"; }));
+  EXPECT_EQ(SetCommands(), QStringList({"SET_TEXT_OPTION OPT_SERVERPORT \"8443 \"",
+                                        "SET_CHECK_OPTION OPT_TESTTILES 1"}));
+  const QString refused = QStringLiteral("not applied: the server reports off");
+  EXPECT_EQ(FPage->mrkTestTiles->text(), refused);
+  EXPECT_EQ(FPage->chbTestTiles->accessibleDescription(), refused);
+  EXPECT_FALSE(FPage->chbTestTiles->isChecked());  // refilled from what the server kept
+  ASSERT_TRUE(RunUntil([&] { return FPage->mrkServerPort->text() != "sent, waiting"; }));
+  EXPECT_EQ(FPage->mrkServerPort->text(), "applied");
+  EXPECT_EQ(FPage->edtServerPort->accessibleDescription(), "applied");
+  EXPECT_EQ(FPage->edtServerPort->MaskedText(), "8443 ");
+  ASSERT_EQ(status.size(), 1);
+  EXPECT_EQ(status[0][0].toString(), "Not applied (Test tiles content): the server reports off");
+
+  FNow += kFateAppliedMs;
+  FPage->PollServerOptionFates();
+  EXPECT_TRUE(FPage->mrkServerPort->isHidden());
+  EXPECT_EQ(FPage->edtServerPort->accessibleDescription(), "");
+  EXPECT_EQ(FPage->mrkTestTiles->text(), refused);
+
+  // The server's next reports change nothing until the box is changed again.
+  ASSERT_TRUE(RunUntil([&] { return FPage->gbServerOptions->isEnabled(); }));
+  const int shown = FOptionsShown;
+  QTest::mouseClick(FPage->btnReload, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return FOptionsShown > shown; }));
+  EXPECT_EQ(FPage->mrkTestTiles->text(), refused);
+  EXPECT_EQ(status.size(), 1);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -37,7 +39,7 @@ class OptionsPage : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FSettings.IsValid());
-    FPage = std::make_unique<TOptionsPage>(&FLink);
+    FPage = std::make_unique<TOptionsPage>(&FLink, nullptr, [this] { return FNow; });
     FPage->resize(700, 560);
     FPage->show();
     QApplication::setActiveWindow(FPage.get());
@@ -69,6 +71,7 @@ class OptionsPage : public ::testing::Test {
   TSettingsSandbox FSettings;
   TLinkRecorder FLink;
   TMessageBoxCapture FBoxes;
+  qint64 FNow = 0;  // the page's clock for the fates of sent changes
   std::unique_ptr<TOptionsPage> FPage;
 };
 
@@ -490,6 +493,112 @@ TEST_F(OptionsPage, EveryWayOfTogglingACheckBoxSendsOnce) {
   FPage->HandleOptions(&off);
   EXPECT_FALSE(FPage->chbTestTiles->isChecked());
   EXPECT_TRUE(FLink.Lines.isEmpty());
+}
+
+// What became of a change: a marker beside the control, the same text in the control's
+// accessible description, and a refusal told to the status bar.
+TEST_F(OptionsPage, MarkersTellTheFateOfEachSentChange) {
+  const std::pair<QLabel*, QWidget*> markers[] = {
+      {FPage->mrkServerPort, FPage->edtServerPort},
+      {FPage->mrkGUIPort, FPage->edtGUIPort},
+      {FPage->mrkCacheOnly, FPage->chbCacheOnly},
+      {FPage->mrkAnyVer, FPage->chbAnyVer},
+      {FPage->mrkMaxZoom, FPage->trMaxZoom},
+      {FPage->mrkUpdateRoot, FPage->chbUpdateRoot},
+      {FPage->mrkTileCachePath, FPage->edtTileCachePath},
+      {FPage->mrkFileCachePath, FPage->edtFileCachePath},
+      {FPage->mrkTestTiles, FPage->chbTestTiles},
+  };
+  for (const auto& [marker, control] : markers) {
+    ASSERT_NE(marker, nullptr);
+    const QString role = control->objectName().mid(
+        control->objectName().indexOf(QRegularExpression(QStringLiteral("[A-Z]"))));
+    EXPECT_EQ(marker->objectName(), "mrk" + role);
+    EXPECT_EQ(marker->parentWidget(), FPage->gbServerOptions);
+    EXPECT_EQ(marker->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(marker->isHidden()) << role.toStdString();
+  }
+  Start();
+  QSignalSpy status(FPage.get(), &TOptionsPage::serverOptionsMessage);
+  const auto description = [](QWidget* control) {
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+  };
+
+  Click(FPage->chbTestTiles);  // off; the server keeps it on
+  Click(FPage->chbCacheOnly);  // on, and dbRoot not updated; the server takes both
+  for (QLabel* marker : {FPage->mrkTestTiles, FPage->mrkCacheOnly, FPage->mrkUpdateRoot}) {
+    EXPECT_TRUE(marker->isVisible()) << marker->objectName().toStdString();
+    EXPECT_EQ(marker->text(), "sent, waiting");
+  }
+  EXPECT_EQ(description(FPage->chbTestTiles), "sent, waiting");
+  EXPECT_TRUE(FPage->mrkAnyVer->isHidden());
+  EXPECT_EQ(description(FPage->chbAnyVer), "");
+  // Beside its control, on the same row.
+  FPage->gbServerOptions->layout()->activate();
+  const QRect box = FPage->chbTestTiles->geometry();
+  const QRect mark = FPage->mrkTestTiles->geometry();
+  EXPECT_GE(mark.left(), box.right());
+  EXPECT_LT(mark.top(), box.bottom());
+  EXPECT_GT(mark.bottom(), box.top());
+
+  ++FLink.Link.Oks;
+  TServerConfig server = SampleConfig();
+  server.CacheOnly = 1;
+  server.UpdateRoot = 0;
+  FPage->HandleOptions(&server);
+  EXPECT_TRUE(FPage->chbTestTiles->isChecked());  // the page shows what the server kept
+  EXPECT_EQ(FPage->mrkTestTiles->text(), "not applied: the server reports on");
+  EXPECT_EQ(description(FPage->chbTestTiles), "not applied: the server reports on");
+  EXPECT_EQ(FPage->mrkCacheOnly->text(), "applied");
+  EXPECT_EQ(description(FPage->chbUpdateRoot), "applied");
+  ASSERT_EQ(status.size(), 1);
+  EXPECT_EQ(status[0][0].toString(), "Not applied (Test tiles content): the server reports on");
+
+  FNow += 1999;
+  FPage->PollServerOptionFates();
+  EXPECT_EQ(FPage->mrkCacheOnly->text(), "applied");
+  FNow += 1;
+  FPage->PollServerOptionFates();
+  EXPECT_TRUE(FPage->mrkCacheOnly->isHidden());
+  EXPECT_TRUE(FPage->mrkUpdateRoot->isHidden());
+  EXPECT_EQ(description(FPage->chbCacheOnly), "");
+  FNow += 600000;
+  FPage->PollServerOptionFates();
+  EXPECT_EQ(FPage->mrkTestTiles->text(), "not applied: the server reports on");
+  EXPECT_EQ(status.size(), 1);
+
+  // The next change of the box takes the refusal back from the status bar.
+  Click(FPage->chbTestTiles);
+  EXPECT_EQ(FPage->mrkTestTiles->text(), "sent, waiting");
+  ASSERT_EQ(status.size(), 2);
+  EXPECT_EQ(status[1][0].toString(), "");
+}
+
+// With no report within five seconds of the server's OK, the server's last reported value
+// stands; a path from the server is shown as plain text on one line.
+TEST_F(OptionsPage, NoAnswerInTimeIsNotApplied) {
+  TServerConfig config = SampleConfig();
+  config.FileCachePath = "<b>/web</b>\n";
+  Start(config);
+  QSignalSpy status(FPage.get(), &TOptionsPage::serverOptionsMessage);
+  Type(FPage->edtFileCachePath, "/srv/web");
+  Leave();
+  ASSERT_EQ(FLink.Take(), QStringList{"SET_TEXT_OPTION OPT_FILE_PATH \"/srv/web\""});
+  ++FLink.Link.Oks;
+  FPage->PollServerOptionFates();
+  FNow += kFateAnswerMs - 1;
+  FPage->PollServerOptionFates();
+  EXPECT_EQ(FPage->mrkFileCachePath->text(), "sent, waiting");
+  FNow += 1;
+  FPage->PollServerOptionFates();
+  const QString refused =
+      QString::fromUtf8("not applied: the server reports \"<b>/web</b>\uFFFD\"");
+  EXPECT_EQ(FPage->mrkFileCachePath->text(), refused);
+  EXPECT_EQ(FPage->edtFileCachePath->accessibleDescription(), refused);
+  ASSERT_EQ(status.size(), 1);
+  EXPECT_EQ(
+      status[0][0].toString(),
+      QString::fromUtf8("Not applied (Web cache path): the server reports \"<b>/web</b>\uFFFD\""));
 }
 
 }  // namespace

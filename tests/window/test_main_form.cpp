@@ -251,6 +251,25 @@ TEST_F(MainForm, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
   EXPECT_EQ(commands[zoom - 1], "SET_CHECK_OPTION OPT_ANYVER 1");
 }
 
+// The server answers OK and keeps its value: the status bar says so over its panels, and stops
+// when the box is changed again.
+TEST_F(MainForm, ARefusedSettingIsToldInTheStatusBar) {
+  TSimProcess sim({"--refuse", "OPT_TESTTILES"});
+  ASSERT_TRUE(sim.Start());
+  GUIConf.GUIPort = sim.Port();
+  Form().show();
+  ASSERT_TRUE(WaitUntil([&] { return ServerGroup()->isEnabled(); }));
+  QCheckBox* testTiles = Form().tsOptions->chbTestTiles;
+  ASSERT_FALSE(testTiles->isChecked());
+  testTiles->setChecked(true);
+  ASSERT_TRUE(WaitUntil([&] { return !Form().statusBar()->currentMessage().isEmpty(); }));
+  EXPECT_EQ(Form().statusBar()->currentMessage(),
+            "Not applied (Test tiles content): the server reports off");
+  EXPECT_FALSE(testTiles->isChecked());
+  testTiles->setChecked(true);
+  EXPECT_EQ(Form().statusBar()->currentMessage(), "");
+}
+
 TEST_F(MainForm, ABoundTypedOnTheOptionsPageReachesTheList) {
   Form().show();
   QApplication::setActiveWindow(&Form());
