@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "link_commands_interface.h"
 #include "posix_link_socket.h"
 #include "server_link/wire/wire_protocol.h"
 #include "system_link_clock.h"
@@ -164,6 +165,7 @@ struct TSocThread::TImpl {
   std::mutex BodyLock;
   std::atomic<bool> Linked{false};
   std::atomic<std::uint64_t> Connects{0}, EventsReceived{0}, HandOffs{0}, Stats{0}, Oks{0};
+  std::atomic<std::int64_t> LastOkMs{0};
 
   TEventSplitter Splitter;
   std::vector<std::uint8_t> SendBuffer = std::vector<std::uint8_t>(kLinkBufferSize);
@@ -414,6 +416,7 @@ void TSocThread::TImpl::RunSteps(const TBatch& batch, const std::atomic<bool>* c
     switch (step.Kind) {
       case TStepKind::ResetSession:
         ResetSession();
+        LastOkMs.store(LinkSessionClockMs(), std::memory_order_relaxed);
         Oks.fetch_add(1, std::memory_order_relaxed);
         break;
       case TStepKind::Stat:
@@ -501,8 +504,9 @@ void TSocThread::Stop() {
 bool TSocThread::IsConnected() const { return FImpl->Linked.load(); }
 
 TLinkCounters TSocThread::Counters() const {
-  return {FImpl->Connects.load(), FImpl->EventsReceived.load(), FImpl->HandOffs.load(),
-          FImpl->Stats.load(), FImpl->Oks.load()};
+  return {FImpl->Connects.load(), FImpl->EventsReceived.load(),
+          FImpl->HandOffs.load(), FImpl->Stats.load(),
+          FImpl->Oks.load(),      FImpl->LastOkMs.load()};
 }
 
 void TSocThread::QueueCommand(const std::string& name) { FImpl->Append(TCommand{name, {}}); }

@@ -23,6 +23,7 @@ struct TLinkCounters {
   std::uint64_t HandOffs = 0;        // batches posted to the callback thread
   std::uint64_t Stats = 0;           // STAT events taken in: a new one tells a fresh snapshot
   std::uint64_t Oks = 0;             // OK events taken in
+  std::int64_t LastOkMs = 0;         // when the last was taken in, on LinkSessionClockMs
 };
 
 class TSocThread : public QThread {

@@ -15,5 +15,5 @@ void TSocThreadCommands::StartMonitor() { FLink->StartMonitor(); }
 void TSocThreadCommands::StopMonitor() { FLink->StopMonitor(); }
 TLinkSession TSocThreadCommands::Session() const {
   const TLinkCounters counters = FLink->Counters();
-  return {FLink->IsConnected(), counters.Connects, counters.Oks};
+  return {FLink->IsConnected(), counters.Connects, counters.Oks, counters.LastOkMs};
 }
