@@ -136,9 +136,8 @@ TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent, std::function<q
   ApplyFonts();
   ShowControls(FServerOptions.Controls(), true);
   gbServerOptions->setEnabled(false);
-  // Often enough that "applied" ends and a time-out is told close to their times.
   FFateTimer = new QTimer(this);
-  FFateTimer->setInterval(250);
+  FFateTimer->setSingleShot(true);
   connect(FFateTimer, &QTimer::timeout, this, &TOptionsPage::PollServerOptionFates);
   ConnectHandlers();
 }
@@ -514,11 +513,14 @@ void TOptionsPage::ShowFates() {
 
   const std::vector<TServerOptionControl> refused = FServerOptions.TakeNewlyNotApplied();
   if (!refused.empty()) {
-    QStringList texts;
-    for (TServerOptionControl control : refused)
-      texts << fates.StatusText(control, FateCaption(control));
+    // The server's values of several are beside their controls: one line names them all.
+    QStringList captions;
+    for (TServerOptionControl control : refused) captions << FateCaption(control);
     FToldInStatus = refused;
-    emit serverOptionsMessage(texts.join(QStringLiteral("; ")));
+    emit serverOptionsMessage(
+        refused.size() == 1
+            ? fates.StatusText(refused.front(), captions.front())
+            : Translate("Not applied: %1").arg(captions.join(QStringLiteral(", "))));
   } else if (std::any_of(FToldInStatus.begin(), FToldInStatus.end(), [&](auto control) {
                return fates.Fate(control) != TOptionFate::NotApplied;
              })) {
@@ -526,10 +528,11 @@ void TOptionsPage::ShowFates() {
     emit serverOptionsMessage({});
   }
 
-  if (!fates.Running())
+  // At the next time-out or end of "applied", and often enough to notice an OK or a new link.
+  if (fates.Running())
+    FFateTimer->start(static_cast<int>(fates.MsToNextPoll()));
+  else
     FFateTimer->stop();
-  else if (!FFateTimer->isActive())
-    FFateTimer->start();
 }
 
 void TOptionsPage::SetServerGroupEnabled(bool enabled, const QString& why) {

@@ -28,8 +28,8 @@ struct TServerConfig;
 class TOptionsPage : public QWidget {
   Q_OBJECT
  public:
-  // clockMs times the fates of sent changes (a steady clock in milliseconds; the system's when
-  // none is given).
+  // clockMs times the fates of sent changes, on the link's session clock (LinkSessionClockMs
+  // when none is given).
   explicit TOptionsPage(ILinkCommands* link, QWidget* parent = nullptr,
                         std::function<qint64()> clockMs = {});
 

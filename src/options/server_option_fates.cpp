@@ -72,8 +72,13 @@ const TServerOptionFates::TEntry& TServerOptionFates::Entry(TServerOptionControl
 }
 
 void TServerOptionFates::NoteSession(TEntry& entry, const TLinkSession& session) {
-  if (session.Oks != entry.AtSend.Oks || session.Connects != entry.AtSend.Connects)
-    entry.Asked = true;
+  if (session.Connects != entry.AtSend.Connects) entry.Asked = true;
+  if (session.Oks == entry.AtSend.Oks || entry.OkSeen) return;
+  entry.OkSeen = entry.Asked = true;
+  // Counted from the OK itself, however late a poll notices it; a connection lost since then
+  // has already started the count afresh.
+  if (!entry.AnswerDueMs && session.Connected && session.Connects == entry.AtSend.Connects)
+    entry.AnswerDueMs = session.LastOkMs + kFateAnswerMs;
 }
 
 void TServerOptionFates::Sent(TServerOptionControl control, const QString& value,
@@ -102,6 +107,18 @@ void TServerOptionFates::Reported(const TServerOptionValues& values, const TLink
   const qint64 now = FClockMs();
   for (std::size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& entry = FEntries[i];
+    if (entry.Fate == TOptionFate::NotApplied) {
+      // A report that crossed the command on its way made the verdict; the later ones correct
+      // it.
+      if (values[i] == entry.Sent) {
+        entry.Fate = TOptionFate::Applied;
+        entry.AppliedAtMs = now;
+        std::erase(FNewlyNotApplied, static_cast<TServerOptionControl>(i));
+      } else {
+        entry.Reported = values[i];
+      }
+      continue;
+    }
     if (entry.Fate != TOptionFate::Waiting) continue;
     NoteSession(entry, session);
     if (values[i] == entry.Sent) {
@@ -171,6 +188,18 @@ bool TServerOptionFates::Running() const {
   return std::any_of(FEntries.begin(), FEntries.end(), [](const TEntry& entry) {
     return entry.Fate == TOptionFate::Waiting || entry.Fate == TOptionFate::Applied;
   });
+}
+
+qint64 TServerOptionFates::MsToNextPoll() const {
+  const qint64 now = FClockMs();
+  qint64 wait = kFatePollMs;
+  for (const TEntry& entry : FEntries) {
+    if (entry.Fate == TOptionFate::Applied)
+      wait = std::min(wait, entry.AppliedAtMs + kFateAppliedMs - now);
+    else if (entry.Fate == TOptionFate::Waiting && entry.AnswerDueMs)
+      wait = std::min(wait, *entry.AnswerDueMs - now);
+  }
+  return std::max<qint64>(wait, 0);
 }
 
 std::vector<TServerOptionControl> TServerOptionFates::TakeNewlyNotApplied() {

@@ -33,6 +33,7 @@ enum class TOptionFate { None, Waiting, Applied, NotApplied };
 
 inline constexpr qint64 kFateAnswerMs = 5000;   // from the server's OK to its next OPTIONS
 inline constexpr qint64 kFateAppliedMs = 2000;  // how long "applied" stays
+inline constexpr qint64 kFatePollMs = 250;      // how soon an OK or a new connection is noticed
 inline constexpr int kFateMessageMs = 15000;    // how long the status bar tells a refusal
 
 // What each control shows, one text per control: a port or a zoom level in decimal, a check box
@@ -45,14 +46,15 @@ QString ShownOptionValue(TServerOptionControl control, const QString& value);
 
 class TServerOptionFates {
  public:
-  // clockMs: a steady clock in milliseconds.
+  // clockMs: the clock of TLinkSession's times (LinkSessionClockMs), in milliseconds.
   explicit TServerOptionFates(std::function<qint64()> clockMs);
 
   // A command for control went out carrying value; session as the link has it now.
   void Sent(TServerOptionControl control, const QString& value, const TLinkSession& session);
   // Reload asked for the settings behind everything sent so far.
   void Reloaded();
-  // The server's settings were shown: values is what every control shows now.
+  // The server's settings were shown: values is what every control shows now. A refusal
+  // follows what the server reports, and turns to "applied" when it reports the sent value.
   void Reported(const TServerOptionValues& values, const TLinkSession& session);
   // Runs the time-outs: no answer within kFateAnswerMs, the end of "applied".
   void Poll(const TLinkSession& session);
@@ -64,6 +66,9 @@ class TServerOptionFates {
   QString StatusText(TServerOptionControl control, const QString& caption) const;
   // Something is waiting or applied: Poll has work to do.
   bool Running() const;
+  // While Running: when Poll should run next, in milliseconds from now (never more than
+  // kFatePollMs, 0 when a time-out is due).
+  qint64 MsToNextPoll() const;
   // The controls that were found not applied since the last call, in the order found.
   std::vector<TServerOptionControl> TakeNewlyNotApplied();
 
@@ -76,6 +81,7 @@ class TServerOptionFates {
     // An OK or a new connection since the send makes the window ask again, and Reload asks at
     // once: a report after that answers after the command.
     bool Asked = false;
+    bool OkSeen = false;                // the server's OK after the send has been noticed
     std::optional<qint64> AnswerDueMs;  // runs only while the link is up
     qint64 AppliedAtMs = 0;
   };

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server_options_logic.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
-#include <memory>
 #include <string_view>
 
 #include "localization/gnugettext.h"
@@ -16,12 +13,6 @@ namespace {
 QString PortText(std::uint16_t port) { return QString::number(port); }
 
 QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
-
-std::function<qint64()> SteadyClockMs() {
-  auto timer = std::make_shared<QElapsedTimer>();
-  timer->start();
-  return [timer] { return timer->elapsed(); };
-}
 
 // Each option with the control that shows its value.
 struct TOptionControl {
@@ -70,7 +61,8 @@ QString MaxZoomText(int level) {
 }
 
 TServerOptionsLogic::TServerOptionsLogic(ILinkCommands* link, std::function<qint64()> clockMs)
-    : FLink(link), FFates(clockMs ? std::move(clockMs) : SteadyClockMs()) {
+    : FLink(link),
+      FFates(clockMs ? std::move(clockMs) : [] { return qint64{LinkSessionClockMs()}; }) {
   FControls.MaxZoomLabel = MaxZoomText(0);
 }
 

@@ -44,7 +44,7 @@ TServerOptionValues ServerOptionValues(const TServerOptionsControls& controls);
 class TServerOptionsLogic {
  public:
   // Commands go to link, queued whether the link is up or not. clockMs times the fates of sent
-  // changes: a steady clock in milliseconds, the system's when none is given.
+  // changes, on the link's session clock (LinkSessionClockMs when none is given).
   explicit TServerOptionsLogic(ILinkCommands* link, std::function<qint64()> clockMs = {});
 
   // HandleOptions: the received record replaces the mirror and every control; nothing is sent.

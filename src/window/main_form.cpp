@@ -156,12 +156,16 @@ void TForm1::BuildForm() {
   // Clearing the list (its button or Ctrl+L) starts the tile counts afresh too.
   connect(tsMonitor->sbURLClear, &QToolButton::clicked, this,
           [this] { FLiveFeed->Tiles().Clear(); });
-  connect(tsOptions, &TOptionsPage::serverOptionsMessage, bar, [bar](const QString& text) {
-    if (text.isEmpty())
-      bar->clearMessage();
-    else
-      bar->showMessage(text, kFateMessageMs);
-  });
+  // A refusal taken back clears only its own message, not an export's that came after it.
+  connect(tsOptions, &TOptionsPage::serverOptionsMessage, bar,
+          [bar, shown = QString()](const QString& text) mutable {
+            if (!text.isEmpty()) {
+              shown = text;
+              bar->showMessage(text, kFateMessageMs);
+            } else if (!shown.isEmpty() && bar->currentMessage() == shown) {
+              bar->clearMessage();
+            }
+          });
   ConnectLanguageChooser(tsMonitor->cbbLang);
   // Ctrl+Tab switches pages from any control, the grid and the edit boxes included.
   const auto cyclePages = [this](int step) {

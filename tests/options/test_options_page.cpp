@@ -14,7 +14,12 @@
 #include <QSlider>
 #include <QTest>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/config.h"
 #include "link_recorder.h"
@@ -67,6 +72,21 @@ class OptionsPage : public ::testing::Test {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   }
   void Leave() { FPage->chbAlwaysOnTop->setFocus(Qt::TabFocusReason); }
+
+  // Each marker of the server group with the control it tells of.
+  std::vector<std::pair<QLabel*, QWidget*>> Markers() const {
+    return {
+        {FPage->mrkServerPort, FPage->edtServerPort},
+        {FPage->mrkGUIPort, FPage->edtGUIPort},
+        {FPage->mrkCacheOnly, FPage->chbCacheOnly},
+        {FPage->mrkAnyVer, FPage->chbAnyVer},
+        {FPage->mrkMaxZoom, FPage->trMaxZoom},
+        {FPage->mrkUpdateRoot, FPage->chbUpdateRoot},
+        {FPage->mrkTileCachePath, FPage->edtTileCachePath},
+        {FPage->mrkFileCachePath, FPage->edtFileCachePath},
+        {FPage->mrkTestTiles, FPage->chbTestTiles},
+    };
+  }
 
   TSettingsSandbox FSettings;
   TLinkRecorder FLink;
@@ -498,18 +518,7 @@ TEST_F(OptionsPage, EveryWayOfTogglingACheckBoxSendsOnce) {
 // What became of a change: a marker beside the control, the same text in the control's
 // accessible description, and a refusal told to the status bar.
 TEST_F(OptionsPage, MarkersTellTheFateOfEachSentChange) {
-  const std::pair<QLabel*, QWidget*> markers[] = {
-      {FPage->mrkServerPort, FPage->edtServerPort},
-      {FPage->mrkGUIPort, FPage->edtGUIPort},
-      {FPage->mrkCacheOnly, FPage->chbCacheOnly},
-      {FPage->mrkAnyVer, FPage->chbAnyVer},
-      {FPage->mrkMaxZoom, FPage->trMaxZoom},
-      {FPage->mrkUpdateRoot, FPage->chbUpdateRoot},
-      {FPage->mrkTileCachePath, FPage->edtTileCachePath},
-      {FPage->mrkFileCachePath, FPage->edtFileCachePath},
-      {FPage->mrkTestTiles, FPage->chbTestTiles},
-  };
-  for (const auto& [marker, control] : markers) {
+  for (const auto& [marker, control] : Markers()) {
     ASSERT_NE(marker, nullptr);
     const QString role = control->objectName().mid(
         control->objectName().indexOf(QRegularExpression(QStringLiteral("[A-Z]"))));
@@ -584,9 +593,12 @@ TEST_F(OptionsPage, NoAnswerInTimeIsNotApplied) {
   Type(FPage->edtFileCachePath, "/srv/web");
   Leave();
   ASSERT_EQ(FLink.Take(), QStringList{"SET_TEXT_OPTION OPT_FILE_PATH \"/srv/web\""});
+  FNow = 1000;
   ++FLink.Link.Oks;
+  FLink.Link.LastOkMs = FNow;
+  FNow += 200;  // the timer notices the OK
   FPage->PollServerOptionFates();
-  FNow += kFateAnswerMs - 1;
+  FNow += kFateAnswerMs - 201;
   FPage->PollServerOptionFates();
   EXPECT_EQ(FPage->mrkFileCachePath->text(), "sent, waiting");
   FNow += 1;
@@ -599,6 +611,69 @@ TEST_F(OptionsPage, NoAnswerInTimeIsNotApplied) {
   EXPECT_EQ(
       status[0][0].toString(),
       QString::fromUtf8("Not applied (Web cache path): the server reports \"<b>/web</b>\uFFFD\""));
+}
+
+// Whatever a hostile server reports after a change of every kind, each marker, its control's
+// description and the status text stay one short line of plain text.
+TEST_F(OptionsPage, HostileReportsLeaveShortPlainMarkers) {
+  std::string everyByte;
+  for (int i = 0; i < 200000; ++i) everyByte += static_cast<char>(1 + i % 255);
+  TServerConfig first = SampleConfig();
+  first.TileCachePath = everyByte;
+  // An emoji, a surrogate half encoded alone, a terminal escape and a right-to-left override.
+  first.FileCachePath = "\xf0\x9f\x97\xba\xed\xa0\x80\x1b[2J\xe2\x80\xae";
+  first.MaxZoom = std::numeric_limits<std::int32_t>::min();
+  first.TestTiles = 0xff;
+  first.CacheOnly = 0x80;
+  first.ServerPort = 0;
+  TServerConfig second = first;
+  second.TileCachePath = std::string(100000, '\n');
+  second.MaxZoom = std::numeric_limits<std::int32_t>::max();
+  second.GuiPort = 65535;
+  second.AnyVersion = 0x7f;
+
+  Start();
+  QSignalSpy status(FPage.get(), &TOptionsPage::serverOptionsMessage);
+  int round = 0;
+  for (const TServerConfig& report : {first, second}) {
+    ++round;
+    Type(FPage->edtTileCachePath, QStringLiteral("/srv/tiles%1").arg(round));
+    Type(FPage->edtFileCachePath, QStringLiteral("/srv/web%1").arg(round));
+    Type(FPage->edtServerPort, QStringLiteral("844%1").arg(round));
+    Type(FPage->edtGUIPort, QStringLiteral("202%1").arg(round));
+    Leave();
+    Click(FPage->chbTestTiles);
+    FPage->trMaxZoom->setValue(10 + round);
+    FPage->CommitPendingMaxZoom();
+    ASSERT_TRUE(FBoxes.Shown.empty());
+    ++FLink.Link.Oks;
+    FPage->HandleOptions(&report);
+
+    EXPECT_TRUE(FPage->mrkTileCachePath->text().startsWith(
+        QStringLiteral("not applied: the server reports \"")))
+        << round;
+    for (const auto& [marker, control] : Markers()) {
+      const QString text = marker->text();
+      const std::string name = marker->objectName().toStdString();
+      EXPECT_LE(text.size(), 100) << name << " " << round;
+      EXPECT_TRUE(text.isValidUtf16()) << name;
+      EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f\\x{202e}]"))))
+          << name;
+      EXPECT_EQ(control->accessibleDescription(), text) << name;
+    }
+  }
+  // Several refused at once: the status bar names them, their markers tell the values. The
+  // first change of the second round took the first message back.
+  ASSERT_EQ(status.size(), 3);
+  EXPECT_EQ(status[0][0].toString(),
+            "Not applied: Vantorix HTTP(S) Port, Vantorix GUI Port, Any version [HDD], Any version "
+            "[HDD] to zoom level, Tile cache path, Web cache path, Test tiles content");
+  EXPECT_EQ(status[1][0].toString(), "");
+  for (const QList<QVariant>& message : status) {
+    const QString text = message[0].toString();
+    EXPECT_LE(text.size(), 400);
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f\\x{202e}]"))));
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct TStep {
 };
 
 TStep Send(const char* value) { return {TKind::Send, value}; }
-TStep Ok() { return {TKind::Ok}; }
+TStep Ok() { return {TKind::Ok}; }  // taken in now, noticed at the next poll or report
 TStep Down() { return {TKind::Down}; }
 TStep Up() { return {TKind::Up}; }  // connected again, a new connection
 TStep Report(const char* value) { return {TKind::Report, value}; }
@@ -72,7 +72,10 @@ TEST_P(ServerOptionFates, FollowTheServersAnswers) {
     ++step;
     switch (s.Kind) {
       case TKind::Send: fates.Sent(TControl::TestTiles, QString::fromLatin1(s.Value), link); break;
-      case TKind::Ok: ++link.Oks; break;
+      case TKind::Ok:
+        ++link.Oks;
+        link.LastOkMs = now;
+        break;
       case TKind::Down: link.Connected = false; break;
       case TKind::Up:
         link.Connected = true;
@@ -105,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
             {Send("1"), Ok(), After(300), Report("0"), Expect(TOptionFate::NotApplied, kRefusedOff),
              After(600000), Report("0"), Expect(TOptionFate::NotApplied, kRefusedOff), Send("1"),
              Expect(TOptionFate::Waiting, kWaiting)}},
+        // Five seconds from the OK itself, not from the poll that noticed it.
         TFateCase{"NoOptionsWithinFiveSecondsOfTheOk",
-                  {Send("1"), After(10000), Ok(), After(250), After(4999),
-                   Expect(TOptionFate::Waiting, kWaiting), After(1),
+                  {Send("1"), After(10000), Expect(TOptionFate::Waiting, kWaiting), Ok(),
+                   After(240), After(4759), Expect(TOptionFate::Waiting, kWaiting), After(1),
                    Expect(TOptionFate::NotApplied, kRefusedOff)}},
         // A report asked for before the command, such as by the tick that sends the zoom pair,
         // comes before the server's OK: it cannot refuse what the server has not read yet.
@@ -129,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         TFateCase{"ChangedAgainBeforeTheAnswerTheLastValueIsJudged",
                   {Send("1"), Send("0"), Send("1"), Ok(), Ok(), Ok(), Report("0"),
                    Expect(TOptionFate::NotApplied, kRefusedOff)}},
+        // A report that crossed the command made the verdict; the next one holds the sent value.
+        TFateCase{"ALaterReportWithTheSentValueTakesTheRefusalBack",
+                  {Send("1"), Ok(), Report("0"), Expect(TOptionFate::NotApplied, kRefusedOff),
+                   After(60000), Report("1"), Expect(TOptionFate::Applied, kApplied), After(2000),
+                   Expect(TOptionFate::None, "")}},
         TFateCase{"ChangedAgainAfterARefusal",
                   {Send("1"), Ok(), Report("0"), Send("0"), Expect(TOptionFate::Waiting, kWaiting),
                    Ok(), Report("0"), Expect(TOptionFate::Applied, kApplied)}},
@@ -171,6 +180,40 @@ TEST(ServerOptionFatesReport, TellsEachRefusalOnceInOrder) {
   now += kFateAppliedMs;
   fates.Poll(link);
   EXPECT_FALSE(fates.Running());
+
+  // A refusal tells what the server reports now, and is not told again.
+  values[static_cast<std::size_t>(TControl::ServerPort)] = "9000";
+  fates.Reported(values, link);
+  EXPECT_EQ(fates.Text(TControl::ServerPort), "not applied: the server reports 9000");
+  EXPECT_TRUE(fates.TakeNewlyNotApplied().empty());
+}
+
+// The page's timer runs Poll when a time-out is due, or after kFatePollMs to notice an OK.
+TEST(ServerOptionFatesReport, NextPollMeetsTheDueTimes) {
+  qint64 now = 1000;
+  TServerOptionFates fates([&] { return now; });
+  TLinkSession link{true, 1, 0, 0};
+  fates.Sent(TControl::TestTiles, "1", link);
+  EXPECT_EQ(fates.MsToNextPoll(), kFatePollMs);
+  ++link.Oks;
+  link.LastOkMs = now + 100;
+  now += 300;
+  fates.Poll(link);
+  EXPECT_EQ(fates.MsToNextPoll(), kFatePollMs);
+  now = 1100 + kFateAnswerMs - 40;
+  EXPECT_EQ(fates.MsToNextPoll(), 40);
+  now += 100;  // a late timer
+  EXPECT_EQ(fates.MsToNextPoll(), 0);
+  fates.Poll(link);
+  EXPECT_EQ(fates.Fate(TControl::TestTiles), TOptionFate::NotApplied);
+  EXPECT_FALSE(fates.Running());
+
+  fates.Sent(TControl::CacheOnly, "1", link);
+  TServerOptionValues values;
+  values[static_cast<std::size_t>(TControl::CacheOnly)] = "1";
+  fates.Reported(values, link);
+  now += kFateAppliedMs - 30;
+  EXPECT_EQ(fates.MsToNextPoll(), 30);
 }
 
 TEST(ShownOptionValue, AsTheControlShowsIt) {

@@ -252,7 +252,7 @@ TEST_F(MainForm, ATrackBarMoveGoesOutWithTheWindowsOwnTick) {
 }
 
 // The server answers OK and keeps its value: the status bar says so over its panels, and stops
-// when the box is changed again.
+// when the box is changed again, unless another message has come since.
 TEST_F(MainForm, ARefusedSettingIsToldInTheStatusBar) {
   TSimProcess sim({"--refuse", "OPT_TESTTILES"});
   ASSERT_TRUE(sim.Start());
@@ -268,6 +268,12 @@ TEST_F(MainForm, ARefusedSettingIsToldInTheStatusBar) {
   EXPECT_FALSE(testTiles->isChecked());
   testTiles->setChecked(true);
   EXPECT_EQ(Form().statusBar()->currentMessage(), "");
+
+  ASSERT_TRUE(WaitUntil([&] { return !Form().statusBar()->currentMessage().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return ServerGroup()->isEnabled(); }));
+  Form().statusBar()->showMessage(QStringLiteral("Saved 3 rows"));
+  testTiles->setChecked(true);
+  EXPECT_EQ(Form().statusBar()->currentMessage(), "Saved 3 rows");
 }
 
 TEST_F(MainForm, ABoundTypedOnTheOptionsPageReachesTheList) {
