@@ -159,6 +159,9 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
   for (auto [key, flag] : MonitorSwitches(conf))
     *flag = ini.ReadBool(Gui(), QLatin1String(key), *flag);
   conf.DetailsWidth = ini.ReadInteger(Gui(), QStringLiteral("DetailsWidth"), defaults.DetailsWidth);
+  conf.Theme = ThemeFromText(ini.ReadString(Gui(), QStringLiteral("Theme"), QString()));
+  conf.TrafficChart =
+      ChartModeFromText(ini.ReadString(Gui(), QStringLiteral("TrafficChart"), QString()));
   conf.MetricsListen = ini.ReadString(Metrics(), QStringLiteral("Listen"), defaults.MetricsListen);
   conf.MetricsHosts = ini.ReadInteger(Metrics(), QStringLiteral("Hosts"), defaults.MetricsHosts);
   conf.TileLongitude = ReadDouble(ini, QStringLiteral("Longitude"), defaults.TileLongitude);
@@ -215,6 +218,10 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
       ini.WriteBool(Gui(), QLatin1String(switches[i].first), *switches[i].second);
   if (used("DetailsWidth", conf.DetailsWidth != defaults.DetailsWidth))
     ini.WriteInteger(Gui(), QStringLiteral("DetailsWidth"), conf.DetailsWidth);
+  if (used("Theme", conf.Theme != defaults.Theme))
+    ini.WriteString(Gui(), QStringLiteral("Theme"), ThemeText(conf.Theme));
+  if (used("TrafficChart", conf.TrafficChart != defaults.TrafficChart))
+    ini.WriteString(Gui(), QStringLiteral("TrafficChart"), ChartModeText(conf.TrafficChart));
   // The same for [metrics]: a file without it gains no section.
   const auto usedInMetrics = [&ini](const char* key, bool differs) {
     return differs || ini.ReadValue(Metrics(), QLatin1String(key)).has_value();
@@ -260,6 +267,31 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
   QString error;
   if (!ReplaceSettingsFile(path, bytes, &error)) return ReportNotSaved(path, error, why);
   return true;
+}
+
+TTheme ThemeFromText(const QString& text) {
+  const QString key = text.trimmed().toLower();
+  if (key == QLatin1String("light")) return TTheme::Light;
+  if (key == QLatin1String("dark")) return TTheme::Dark;
+  return TTheme::System;
+}
+
+QString ThemeText(TTheme theme) {
+  switch (theme) {
+    case TTheme::Light: return QStringLiteral("light");
+    case TTheme::Dark: return QStringLiteral("dark");
+    case TTheme::System: break;
+  }
+  return QStringLiteral("system");
+}
+
+TChartMode ChartModeFromText(const QString& text) {
+  return text.trimmed().toLower() == QLatin1String("bytes") ? TChartMode::Bytes
+                                                            : TChartMode::Requests;
+}
+
+QString ChartModeText(TChartMode mode) {
+  return mode == TChartMode::Bytes ? QStringLiteral("bytes") : QStringLiteral("requests");
 }
 
 void LoadGUIConf() { GUIConf = Load(Location().Path, Location().CreateAtLoad); }

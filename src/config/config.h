@@ -7,6 +7,18 @@
 
 #include <cstdint>
 
+// [gui] Theme: follow the desktop, or keep to one look whatever it does.
+enum class TTheme { System, Light, Dark };
+// "system", "light" or "dark" (any case); anything else is System.
+TTheme ThemeFromText(const QString& text);
+QString ThemeText(TTheme theme);
+
+// [gui] TrafficChart: what the Traffic page's chart shows.
+enum class TChartMode { Requests, Bytes };
+// "requests" or "bytes" (any case); anything else is Requests.
+TChartMode ChartModeFromText(const QString& text);
+QString ChartModeText(TChartMode mode);
+
 struct TGUIConf {
   QString ServerAddr = QStringLiteral("127.0.0.1");
   std::uint16_t GUIPort = 1025;
@@ -43,6 +55,8 @@ struct TGUIConf {
   double TileZoom = 1;
   bool ShowCachedTiles = true;
   QStringList TmsLayers;
+  TTheme Theme = TTheme::System;
+  TChartMode TrafficChart = TChartMode::Requests;
 };
 
 extern TGUIConf GUIConf;

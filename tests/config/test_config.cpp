@@ -40,6 +40,8 @@ void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected,
   EXPECT_EQ(actual.ColumnWidths, expected.ColumnWidths) << what;
   EXPECT_EQ(actual.ReqBufLen, expected.ReqBufLen) << what;
   EXPECT_EQ(actual.Lang, expected.Lang) << what;
+  EXPECT_EQ(actual.Theme, expected.Theme) << what;
+  EXPECT_EQ(actual.TrafficChart, expected.TrafficChart) << what;
 }
 
 // Every test runs in an empty temporary directory as its working directory.
@@ -368,6 +370,49 @@ TEST_F(Config, TileKeysAppearOnceUsedAndMarksShrink) {
   EXPECT_EQ(back.TileLatitude, defaults.TileLatitude);
   EXPECT_EQ(back.TileZoom, defaults.TileZoom);
   EXPECT_TRUE(back.TmsLayers.isEmpty());  // the list ends at the first empty mark
+}
+
+// Theme and the chart's choice: known words in any case; anything else, however odd, is the
+// default; a file without them gains them only once they differ from it.
+TEST_F(Config, ThemeAndChartModeReadHostileValuesAsDefaults) {
+  const struct {
+    const char* Value;
+    TTheme Theme;
+    TChartMode Chart;
+  } cases[] = {
+      {"dark", TTheme::Dark, TChartMode::Requests},
+      {" LIGHT ", TTheme::Light, TChartMode::Requests},
+      {"system", TTheme::System, TChartMode::Requests},
+      {"bytes", TTheme::System, TChartMode::Bytes},
+      {"Bytes", TTheme::System, TChartMode::Bytes},
+      {"", TTheme::System, TChartMode::Requests},
+      {"darker", TTheme::System, TChartMode::Requests},
+      {"1", TTheme::System, TChartMode::Requests},
+      {"dark light", TTheme::System, TChartMode::Requests},
+  };
+  for (const auto& c : cases) {
+    const QByteArray value(c.Value);
+    const TGUIConf conf = LoadText("[gui]\nTheme=" + value + "\nTrafficChart=" + value + "\n");
+    EXPECT_EQ(conf.Theme, c.Theme) << c.Value;
+    EXPECT_EQ(conf.TrafficChart, c.Chart) << c.Value;
+  }
+
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("Theme"));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("TrafficChart"));
+  conf.Theme = TTheme::Dark;
+  conf.TrafficChart = TChartMode::Bytes;
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_TRUE(ReadFile(GUIConfFilePath()).contains("Theme=dark\nTrafficChart=bytes\n"));
+  const TGUIConf back = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_EQ(back.Theme, TTheme::Dark);
+  EXPECT_EQ(back.TrafficChart, TChartMode::Bytes);
+  // Back to the default: the key stays, saying so, rather than an old choice lingering.
+  conf.Theme = TTheme::System;
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_TRUE(ReadFile(GUIConfFilePath()).contains("Theme=system\n"));
 }
 
 TEST_F(Config, SavingWhatIsAlreadyThereLeavesTheFileAlone) {
