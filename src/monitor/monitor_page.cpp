@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -35,6 +36,7 @@
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 #include "server_link/link_commands_interface.h"
+#include "theme/theme_rules.h"
 #include "url_grid_delegate.h"
 #include "url_grid_view.h"
 #include "url_list_model.h"
@@ -150,6 +152,7 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
           &TMonitorPage::ScheduleDetails);
   SelectRow(0);  // at start the blank first row is the selected one
   UpdateListCount();
+  ApplyThemeColors();
 }
 
 void TMonitorPage::BuildShortcuts() {
@@ -181,6 +184,18 @@ void TMonitorPage::BuildShortcuts() {
 }
 
 TMonitorPage::~TMonitorPage() = default;
+
+void TMonitorPage::ApplyThemeColors() {
+  FModel->SetRowColors(MakeRowColorTable(palette().color(QPalette::Base), DarkThemeInUse()));
+  URLGrid->viewport()->update();
+  URLGrid->horizontalHeader()->viewport()->update();
+}
+
+void TMonitorPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A new application palette reaches the page as its own palette change.
+  if (event->type() == QEvent::PaletteChange) ApplyThemeColors();
+}
 
 void TMonitorPage::BuildGrid() {
   URLGrid = new TUrlGridView(this);

@@ -15,6 +15,7 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -63,6 +64,8 @@ class TMonitorPage : public QWidget {
   // The grid's column widths: stored ones applied at start, the current ones to store at the
   // end, and the URL column fitted to the free width.
   void ApplyStoredColumnWidths(const QList<std::int32_t>& stored);
+  // The list's colours for the palette in use; run again whenever it changes.
+  void ApplyThemeColors();
   QList<std::int32_t> StoredColumnWidths() const;
   void FitUrlColumn();
   // The grid's least width: the other columns as they are, and the URL column at its least.
@@ -110,6 +113,9 @@ class TMonitorPage : public QWidget {
  signals:
   // An export was written whole: how many rows, and where.
   void exported(qsizetype rows, const QString& path);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildGrid();

@@ -449,7 +449,7 @@ QVariant TUrlListModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::DisplayRole: return FTitles[section];
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::ForegroundRole: return QColor(Qt::black);
+    case Qt::ForegroundRole: return FColors[static_cast<int>(TRowLook::Blank)].Text;
     case Qt::BackgroundRole: return FColors[static_cast<int>(TRowLook::Blank)].Background;
     default: return QVariant();
   }

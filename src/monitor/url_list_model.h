@@ -107,6 +107,8 @@ class TUrlListModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
   QString Title(int column) const;
   TRowColors Colors(int row, bool selected) const;
+  // The colours of every look, for the theme in use (the light ones until told otherwise).
+  void SetRowColors(const TRowColorTable& colors) { FColors = colors; }
   // Hint text of a row: its URL, its cache file path, or both on two lines; then, for a row that
   // was running when the link went down, a line that says so.
   QString HintText(int row, bool showUrl, bool showFilePath) const;

@@ -93,12 +93,24 @@ TRowLook RowLook(const TURLDataInfo* info, bool selected) {
   return TRowLook::FinishedNone;
 }
 
-TRowColorTable MakeRowColorTable(const QColor& windowColor) {
-  const QColor black(0, 0, 0);
+TRowColorTable MakeRowColorTable(const QColor& windowColor, bool dark) {
   TRowColorTable table;
   auto set = [&table](TRowLook look, QColor text, QColor background) {
     table[static_cast<int>(look)] = {text, background};
   };
+  if (dark) {
+    const QColor light(0xe6, 0xe6, 0xe6);
+    set(TRowLook::Selected, QColor(0xcc, 0xe0, 0xff), QColor(0x26, 0x4f, 0x78));
+    set(TRowLook::Blank, light, windowColor);
+    set(TRowLook::Error, QColor(0xff, 0x9a, 0x9a), QColor(0x4a, 0x1e, 0x1e));
+    set(TRowLook::FinishedBoth, light, QColor(0x47, 0x2a, 0x47));
+    set(TRowLook::FinishedInet, light, QColor(0x24, 0x30, 0x4c));
+    set(TRowLook::FinishedCache, light, QColor(0x1f, 0x40, 0x2c));
+    set(TRowLook::FinishedNone, light, QColor(0x36, 0x36, 0x36));
+    set(TRowLook::InProgress, light, QColor(0x44, 0x40, 0x1c));
+    return table;
+  }
+  const QColor black(0, 0, 0);
   set(TRowLook::Selected, QColor(0, 0, 255), QColor(166, 202, 240));
   set(TRowLook::Blank, black, windowColor);
   set(TRowLook::Error, QColor(255, 0, 0), QColor(255, 236, 236));
@@ -108,6 +120,14 @@ TRowColorTable MakeRowColorTable(const QColor& windowColor) {
   set(TRowLook::FinishedNone, black, FinishedRowColor(false, false));
   set(TRowLook::InProgress, black, QColor(255, 255, 236));
   return table;
+}
+
+TRowColors LinkBarColors(bool lost, bool dark) {
+  if (dark)
+    return MakeRowColorTable(QColor(),
+                             true)[static_cast<int>(lost ? TRowLook::Error : TRowLook::InProgress)];
+  return lost ? TRowColors{QColor(128, 0, 0), QColor(255, 236, 236)}
+              : TRowColors{QColor(Qt::black), QColor(255, 255, 236)};
 }
 
 QString TimeSeparator(const QLocale& locale) {

@@ -63,8 +63,13 @@ struct TRowColors {
 };
 using TRowColorTable = std::array<TRowColors, kRowLookCount>;
 
-// The whole table; windowColor is the platform's colour of list and edit backgrounds.
-TRowColorTable MakeRowColorTable(const QColor& windowColor);
+// The whole table; windowColor is the platform's colour of list and edit backgrounds. The dark
+// table gives every look the same hue as the light one, deep instead of pale, under light text.
+TRowColorTable MakeRowColorTable(const QColor& windowColor, bool dark = false);
+
+// The window's bar over a lost link, and over one still connecting: the looks of a failed
+// request and of one still running (the lost one's text a deeper red in the light theme).
+TRowColors LinkBarColors(bool lost, bool dark);
 
 // The separator the locale puts between hours and minutes (":" when it shows none).
 QString TimeSeparator(const QLocale& locale);

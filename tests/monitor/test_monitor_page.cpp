@@ -20,6 +20,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <vector>
 
 #include "config/config.h"
 #include "link_recorder.h"
@@ -31,6 +32,7 @@
 #include "monitor/url_grid_delegate.h"
 #include "monitor/url_list_model.h"
 #include "settings_sandbox.h"
+#include "theme/theme_rules.h"
 #include "url_events.h"
 #include "wait_until.h"
 
@@ -438,6 +440,52 @@ TEST_F(MonitorPage, CellsArePaintedInTheirColours) {
   EXPECT_EQ(background(0), QColor(166, 202, 240));
   EXPECT_EQ(background(1), QColor(236, 255, 242));
   EXPECT_EQ(background(2), QColor(255, 255, 236));
+}
+
+// A dark palette set on the application while the page is up recolours the list at once, with
+// no restart: every look takes its dark counterpart, the titles too; the details pane, drawn in
+// the palette's own roles, turns dark with it. The light palette brings the old colours back.
+TEST_F(MonitorPage, APaletteChangeRecoloursTheList) {
+  Feed(StartEvent(1, "u1"));
+  Feed(StartEvent(2, "u2"));
+  Feed(StartEvent(3, "u3"));
+  Feed(FinishEvent(1, 404, 0, "Not Found"));
+  Feed(FinishEvent(2, 200, 0, "OK", 0, 5));
+  FPage->tbDetails->setChecked(true);
+  SelectInView(0);
+  const auto backgrounds = [&] {
+    const QImage image = FGrid->viewport()->grab().toImage();
+    std::vector<QColor> colors;
+    for (int row = 0; row < 3; ++row) {
+      const QRect r = FGrid->visualRect(FModel->index(row, TModel::colUrl));
+      colors.push_back(QColor(image.pixel(r.right() - 4, r.center().y())));
+    }
+    return colors;
+  };
+  const QPalette before = QApplication::palette();
+  ASSERT_FALSE(IsDarkPalette(before));
+
+  QApplication::setPalette(ThemePalette(TTheme::Dark));
+  QCoreApplication::processEvents();
+  const TRowColorTable dark =
+      MakeRowColorTable(ThemePalette(TTheme::Dark).color(QPalette::Base), true);
+  const auto look = [](TRowLook l) { return static_cast<std::size_t>(l); };
+  EXPECT_EQ(backgrounds(), (std::vector<QColor>{dark[look(TRowLook::Selected)].Background,
+                                                dark[look(TRowLook::FinishedCache)].Background,
+                                                dark[look(TRowLook::InProgress)].Background}));
+  EXPECT_EQ(FModel->Colors(0, false).Text, dark[look(TRowLook::Error)].Text);
+  EXPECT_EQ(FModel->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+            dark[look(TRowLook::Blank)].Text);
+  EXPECT_TRUE(IsDarkColor(FPage->pnlDetails->memDetails->palette().color(QPalette::Base)));
+  EXPECT_GE(ContrastRatio(FPage->pnlDetails->memDetails->palette().color(QPalette::Text),
+                          FPage->pnlDetails->memDetails->palette().color(QPalette::Base)),
+            4.5);
+
+  QApplication::setPalette(before);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(backgrounds(), (std::vector<QColor>{QColor(166, 202, 240), QColor(236, 255, 242),
+                                                QColor(255, 255, 236)}));
+  EXPECT_FALSE(IsDarkColor(FPage->pnlDetails->memDetails->palette().color(QPalette::Base)));
 }
 
 // What the list holds and shows, and what the bound pushed out, for eyes and screen readers.

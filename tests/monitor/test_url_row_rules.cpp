@@ -3,11 +3,14 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "monitor/url_row_rules.h"
 #include "qt_print.h"
+#include "theme/theme_rules.h"
 #include "url_events.h"
 
 namespace {
@@ -158,3 +161,51 @@ TEST(TimeCell, SeparatorOfTheLocale) {
 }
 
 }  // namespace
+
+// The dark table: every look readable (WCAG AA for normal text) on the dark palette's list
+// colour, deep rather than pale, and of the same hue as its light counterpart, so a colour
+// means the same thing in both.
+TEST(RowColors, DarkLooksAreReadableAndMeanTheSame) {
+  const QColor base = ThemePalette(TTheme::Dark).color(QPalette::Base);
+  const TRowColorTable dark = MakeRowColorTable(base, true);
+  const TRowColorTable light = MakeRowColorTable(QColor(Qt::white), false);
+  for (int i = 0; i < kRowLookCount; ++i) {
+    SCOPED_TRACE(i);
+    const TRowColors& d = dark[static_cast<std::size_t>(i)];
+    const TRowColors& l = light[static_cast<std::size_t>(i)];
+    EXPECT_GE(ContrastRatio(d.Text, d.Background), 4.5);
+    EXPECT_TRUE(IsDarkColor(d.Background));
+    EXPECT_GT(RelativeLuminance(d.Text), RelativeLuminance(d.Background));
+    const int lightHue = l.Background.hsvHue();
+    const int darkHue = d.Background.hsvHue();
+    if (lightHue < 0 || l.Background.hsvSaturation() < 8) {
+      EXPECT_LT(d.Background.hsvSaturation(), 24);  // grey stays grey
+    } else {
+      const int apart = std::abs(lightHue - darkHue) % 360;
+      EXPECT_LE(std::min(apart, 360 - apart), 20) << lightHue << " vs " << darkHue;
+    }
+  }
+  // Looks that differ in light differ in dark.
+  for (int i = 0; i < kRowLookCount; ++i)
+    for (int j = i + 1; j < kRowLookCount; ++j)
+      if (light[static_cast<std::size_t>(i)].Background !=
+          light[static_cast<std::size_t>(j)].Background)
+        EXPECT_NE(dark[static_cast<std::size_t>(i)].Background,
+                  dark[static_cast<std::size_t>(j)].Background)
+            << i << " " << j;
+}
+
+// The bar over a lost or connecting link: the looks of a failed and of a running request, the
+// light ones as they always were, the dark ones readable.
+TEST(RowColors, LinkBarInBothThemes) {
+  EXPECT_EQ(LinkBarColors(true, false).Text, QColor(128, 0, 0));
+  EXPECT_EQ(LinkBarColors(true, false).Background, QColor(255, 236, 236));
+  EXPECT_EQ(LinkBarColors(false, false).Text, QColor(0, 0, 0));
+  EXPECT_EQ(LinkBarColors(false, false).Background, QColor(255, 255, 236));
+  for (const bool lost : {true, false}) {
+    const TRowColors dark = LinkBarColors(lost, true);
+    EXPECT_TRUE(IsDarkColor(dark.Background));
+    EXPECT_GE(ContrastRatio(dark.Text, dark.Background), 4.5);
+  }
+  EXPECT_NE(LinkBarColors(true, true).Background, LinkBarColors(false, true).Background);
+}
