@@ -25,6 +25,8 @@
 #include "localization/gnugettext.h"
 #include "monitor/image_file_reader.h"
 #include "monitor/url_row_rules.h"
+#include "theme/theme_rules.h"
+#include "tile_map_colors.h"
 #include "tile_texts.h"
 #include "tms_marks.h"
 
@@ -35,10 +37,8 @@ constexpr std::int64_t kCellMargin = 8;
 // A wheel notch zooms by half a level; + and - by a whole one.
 constexpr double kWheelNotchSteps = 0.5;
 
-const QColor kOffWorld(0xd8, 0xd8, 0xd8);
-// Opaque: a translucent line the height of the map would go to Qt's thread pool (below).
-const QColor kGridLine(0xb4, 0xb4, 0xb4);
-const QColor kGraticuleLine(0x5a, 0x8a, 0xc8);
+// Grid lines are opaque: a translucent line the height of the map would go to Qt's thread pool
+// (below).
 
 // Qt's raster engine hands a blend of more than 96 rows to its thread pool, and on a busy machine
 // waking the pool costs far more than the blending: translucent cells and scaled pictures go in
@@ -70,7 +70,6 @@ void DrawImageInStrips(QPainter& painter, const QRect& target, const QImage& ima
                              source.width(), rows * scale));
   }
 }
-const QColor kLabel(0x30, 0x30, 0x30);
 
 TRowLook LookOf(TTileOutcome outcome) {
   switch (outcome) {
@@ -83,22 +82,18 @@ TRowLook LookOf(TTileOutcome outcome) {
   return TRowLook::FinishedNone;
 }
 
-// The list's pale row colour, and the deep one of the same hue a busy cell takes.
-std::array<std::pair<QColor, QColor>, kTileOutcomeCount> MakeCellColors() {
-  const TRowColorTable rows = MakeRowColorTable(QColor(Qt::white));
+// The list's row colour, and the strong one of the same hue a busy cell takes.
+std::array<std::pair<QColor, QColor>, kTileOutcomeCount> MakeCellColors(bool dark) {
+  const TRowColorTable rows =
+      MakeRowColorTable(dark ? ThemePalette(TTheme::Dark).color(QPalette::Base) : Qt::white, dark);
   std::array<std::pair<QColor, QColor>, kTileOutcomeCount> colors;
   for (int i = 0; i < kTileOutcomeCount; ++i) {
-    const QColor pale =
+    const QColor quiet =
         rows[static_cast<std::size_t>(LookOf(static_cast<TTileOutcome>(i)))].Background;
-    const float hue = pale.hsvHueF();
-    const QColor deep =
-        hue < 0 ? QColor::fromHsvF(0, 0, 0.55f) : QColor::fromHsvF(hue, 0.8f, 0.85f);
-    colors[static_cast<std::size_t>(i)] = {pale, deep};
+    colors[static_cast<std::size_t>(i)] = {quiet, BusyCellColor(quiet, dark)};
   }
   return colors;
 }
-
-double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -129,13 +124,11 @@ struct TTileMap::TImpl {
   std::vector<bool> Tms;
 };
 
-QColor TTileMap::CellColor(TTileOutcome outcome, double strength) {
-  static const auto colors = MakeCellColors();
-  const auto& [pale, deep] = colors[static_cast<std::size_t>(outcome)];
-  const double t = std::clamp(strength, 0.0, 1.0);
-  return QColor::fromRgbF(static_cast<float>(Mix(pale.redF(), deep.redF(), t)),
-                          static_cast<float>(Mix(pale.greenF(), deep.greenF(), t)),
-                          static_cast<float>(Mix(pale.blueF(), deep.blueF(), t)));
+QColor TTileMap::CellColor(TTileOutcome outcome, double strength, bool dark) {
+  static const auto light = MakeCellColors(false);
+  static const auto deep = MakeCellColors(true);
+  const auto& [quiet, busy] = (dark ? deep : light)[static_cast<std::size_t>(outcome)];
+  return MixColors(quiet, busy, strength);
 }
 
 TTileMap::TTileMap(const TTileStats* stats, const TTmsMarks* marks, QWidget* parent)
@@ -221,7 +214,8 @@ void TTileMap::Render(QPainter& painter) {
   FView.SetViewport(QSizeF(size()));
   const TTileCells& cells = Cells();
   const TCellRect visible = FView.VisibleCells();
-  painter.fillRect(rect(), kOffWorld);
+  FDark = DarkThemeInUse();
+  painter.fillRect(rect(), TileMapColors(FDark).OffWorld);
   const QRectF world(FView.ToScreen(0, 0), FView.ToScreen(1, 1));
   painter.fillRect(world.intersected(QRectF(rect())), palette().color(QPalette::Base));
   if (FShowCached) DrawImages(painter, visible);
@@ -324,7 +318,7 @@ void TTileMap::DrawCells(QPainter& painter, const TCellRect& visible, const TTil
     for (std::int64_t x = visible.X0; x < visible.X1; ++x) {
       const TCellCounts* cell = cells.At(x, y);
       if (cell == nullptr) continue;
-      QColor color = CellColor(cell->Dominant(), CellStrength(cell->Requests, most));
+      QColor color = CellColor(cell->Dominant(), CellStrength(cell->Requests, most), FDark);
       if (FShowCached) color.setAlpha(120);  // the picture under it still shows
       FillInStrips(painter, Pixels(FView.CellOnScreen(x, y)), color);
     }
@@ -332,16 +326,18 @@ void TTileMap::DrawCells(QPainter& painter, const TCellRect& visible, const TTil
 }
 
 void TTileMap::DrawGrid(QPainter& painter, const TCellRect& visible) {
+  const TTileMapColors colors = TileMapColors(FDark);
   const double cell = FView.CellPixels();
   for (std::int64_t x = visible.X0; x <= visible.X1; ++x)
-    painter.fillRect(QRect(Pixels(FView.CellOnScreen(x, 0)).left(), 0, 1, height()), kGridLine);
+    painter.fillRect(QRect(Pixels(FView.CellOnScreen(x, 0)).left(), 0, 1, height()),
+                     colors.GridLine);
   for (std::int64_t y = visible.Y0; y <= visible.Y1; ++y)
-    painter.fillRect(QRect(0, Pixels(FView.CellOnScreen(0, y)).top(), width(), 1), kGridLine);
+    painter.fillRect(QRect(0, Pixels(FView.CellOnScreen(0, y)).top(), width(), 1), colors.GridLine);
   // Each cell's x/y where it fits; the zoom once, in the corner.
   QFont small = font();
   small.setPixelSize(10);
   painter.setFont(small);
-  painter.setPen(kLabel);
+  painter.setPen(colors.CellLabel);
   const QFontMetrics metrics(small);
   for (std::int64_t y = visible.Y0; y < visible.Y1; ++y) {
     for (std::int64_t x = visible.X0; x < visible.X1; ++x) {
@@ -357,11 +353,12 @@ void TTileMap::DrawGrid(QPainter& painter, const TCellRect& visible) {
   const QString zoom = Translate("Zoom %1").arg(FView.CellZoom());
   const QRect box = QFontMetrics(bold).boundingRect(zoom).adjusted(-4, -2, 4, 2);
   const QRect corner(QPoint(width() - box.width() - 6, height() - box.height() - 6), box.size());
-  painter.fillRect(corner, QColor(255, 255, 255, 200));
+  painter.fillRect(corner, colors.ZoomBack);
   painter.drawText(corner, Qt::AlignCenter, zoom);
 }
 
 void TTileMap::DrawGraticule(QPainter& painter) {
+  const TTileMapColors colors = TileMapColors(FDark);
   const double step = FView.GraticuleStep();
   const QPointF topLeft = FView.ToWorld(QPointF(0, 0));
   const QPointF bottomRight = FView.ToWorld(QPointF(width(), height()));
@@ -375,21 +372,21 @@ void TTileMap::DrawGraticule(QPainter& painter) {
   const QFontMetrics metrics(small);
   const auto label = [&](const QString& text, QPointF at) {
     const QRectF box = QRectF(metrics.boundingRect(text)).translated(at).adjusted(-2, -1, 2, 1);
-    painter.fillRect(box, QColor(255, 255, 255, 190));
-    painter.setPen(kGraticuleLine.darker(150));
+    painter.fillRect(box, colors.GraticuleBack);
+    painter.setPen(colors.GraticuleText);
     painter.drawText(at, text);
   };
   // Lines at whole steps, counted rather than summed, so that no error builds up.
   for (double k = std::ceil(west / step); k <= std::floor(east / step); ++k) {
     const double lon = k * step;
     const double sx = FView.ToScreen(WorldXOf(lon), 0).x();
-    painter.fillRect(QRect(static_cast<int>(std::lround(sx)), 0, 1, height()), kGraticuleLine);
+    painter.fillRect(QRect(static_cast<int>(std::lround(sx)), 0, 1, height()), colors.Graticule);
     label(LongitudeText(lon, step), QPointF(sx + 3, metrics.ascent() + 2));
   }
   for (double k = std::ceil(south / step); k <= std::floor(north / step); ++k) {
     const double lat = k * step;
     const double sy = FView.ToScreen(0, WorldYOf(lat)).y();
-    painter.fillRect(QRect(0, static_cast<int>(std::lround(sy)), width(), 1), kGraticuleLine);
+    painter.fillRect(QRect(0, static_cast<int>(std::lround(sy)), width(), 1), colors.Graticule);
     label(LatitudeText(lat, step), QPointF(3, sy - 3));
   }
 }
@@ -409,8 +406,9 @@ void TTileMap::DrawNotes(QPainter& painter) {
                         .boundingRect(rect().adjusted(20, 0, -20, 0), Qt::TextWordWrap, note)
                         .adjusted(-8, -4, 8, 4);
   const QRect placed(QPoint((width() - box.width()) / 2, 8), box.size());
-  painter.fillRect(placed, QColor(255, 255, 224, 230));
-  painter.setPen(kLabel);
+  const TTileMapColors colors = TileMapColors(FDark);
+  painter.fillRect(placed, colors.NoteBack);
+  painter.setPen(colors.NoteText);
   painter.drawText(placed, Qt::AlignCenter | Qt::TextWordWrap, note);
 }
 

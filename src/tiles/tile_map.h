@@ -49,8 +49,8 @@ class TTileMap : public QWidget {
   int PendingImageReads() const;
 
   // The fill of a cell whose requests mostly came to outcome, at a strength of 0..1: the monitor
-  // list's colour of that outcome, deepened as the strength grows.
-  static QColor CellColor(TTileOutcome outcome, double strength);
+  // list's colour of that outcome, in the light or the dark theme, strengthened as it grows.
+  static QColor CellColor(TTileOutcome outcome, double strength, bool dark = false);
   // Draws the map as it is now, the size of the widget.
   void Render(QPainter& painter);
 
@@ -90,6 +90,7 @@ class TTileMap : public QWidget {
   bool FCellsStale = true;
   std::uint64_t FCellBuilds = 0;
   bool FShowCached = false;
+  bool FDark = false;  // the palette's, judged at each paint
   QPointF FPressPos;
   QPointF FLastDragPos;
   bool FPressed = false;

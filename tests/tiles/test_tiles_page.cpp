@@ -31,6 +31,7 @@
 #include "message_box_capture.h"
 #include "qt_print.h"
 #include "settings_sandbox.h"
+#include "theme/theme_rules.h"
 #include "tile_events.h"
 #include "tiles/layer_table_model.h"
 #include "tiles/tile_map.h"
@@ -150,6 +151,33 @@ TEST_F(TilesPage, TablesFollowTheCountsAndLayersSortByRequests) {
   FPage->SetMaxZoom(0);
   EXPECT_EQ(zooms->rowCount(), 0);
   EXPECT_TRUE(FPage->lblAnyVersion->isHidden());
+}
+
+// A dark palette on the application turns the map dark at its next paint: the cells take the
+// dark list's colours, strong ones bright, and the ground under them goes dark.
+TEST_F(TilesPage, TheMapFollowsADarkPalette) {
+  Finish(Url(kOsm, 3, 4, 2), 200, 100, 0, 9);
+  Finish(Url(kOsm, 3, 5, 2), 200, 0, 100, 1);
+  ShowPage();
+  FPage->chbShowCached->setChecked(false);
+  LookAt(3, 4, 2);
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(ThemePalette(TTheme::Dark));
+  QCoreApplication::processEvents();
+  const QImage image = FPage->mapTiles->grab().toImage();
+  QApplication::setPalette(before);
+
+  const QColor network = TTileMap::CellColor(TTileOutcome::Network, 1.0, true);
+  EXPECT_NE(network, TTileMap::CellColor(TTileOutcome::Network, 1.0, false));
+  EXPECT_GT(ShareOf(image, 4, 2, network), 0.6);
+  const QColor quietCache = TTileMap::CellColor(TTileOutcome::Cache, 0.0, true);
+  EXPECT_EQ(quietCache, QColor(0x1f, 0x40, 0x2c));  // the dark list's cache colour
+  EXPECT_GT(
+      ShareOf(image, 5, 2,
+              TTileMap::CellColor(TTileOutcome::Cache, std::log1p(1.0) / std::log1p(9.0), true)),
+      0.6);
+  EXPECT_LT(TTileMap::CellColor(TTileOutcome::Error, 0.0, true).lightness(), 80);
+  EXPECT_TRUE(IsDarkColor(image.pixelColor(image.width() / 2, image.height() - 2)));
 }
 
 TEST_F(TilesPage, CellsShowTheirOutcomeStrongestWhereMostWasAsked) {
