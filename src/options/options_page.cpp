@@ -2,6 +2,7 @@
 #include "options_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -24,12 +25,11 @@
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 #include "server_link/wire/wire_records.h"
+#include "theme/theme_rules.h"
 
 namespace {
 
 constexpr int kServerAddrMaxLength = 15;
-const QColor kSectionColor(0, 0, 128);  // navy
-const QColor kNoteColor(Qt::red);
 
 // Captions are built in English (marked with N_) and translated with the whole window.
 QLabel* NewLabel(const char* name, const QString& english, QWidget* parent) {
@@ -83,12 +83,9 @@ QHBoxLayout* WithMarker(QWidget* control, QLabel* marker) {
   return row;
 }
 
-// A section of the server group: its caption in bold navy, then a line to the right edge.
+// A section of the server group: its caption in bold (coloured by ColourTexts), then a line to
+// the right edge.
 QHBoxLayout* SectionHeader(QLabel* caption, QWidget* parent) {
-  QPalette palette = caption->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive})
-    palette.setColor(group, QPalette::WindowText, kSectionColor);
-  caption->setPalette(palette);
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
@@ -96,6 +93,21 @@ QHBoxLayout* SectionHeader(QLabel* caption, QWidget* parent) {
   row->addWidget(caption);
   row->addWidget(line, 1);
   return row;
+}
+
+void SetTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+// The captions and the note keep colours of their own; these follow the theme by hand.
+void ColourTexts(const TOptionsPage& page) {
+  const bool dark = DarkThemeInUse();
+  for (QLabel* caption : {page.lblConnection, page.lblRetrievingData, page.lblCache})
+    SetTextColor(caption, CaptionTextColor(dark));
+  SetTextColor(page.Label28, WarningTextColor(dark));
 }
 
 }  // namespace
@@ -134,6 +146,7 @@ TOptionsPage::TOptionsPage(ILinkCommands* link, QWidget* parent, std::function<q
   page->addWidget(sbxOptions);
   SetTabOrder();
   ApplyFonts();
+  ColourTexts(*this);
   ShowControls(FServerOptions.Controls(), true);
   gbServerOptions->setEnabled(false);
   FFateTimer = new QTimer(this);
@@ -165,6 +178,13 @@ void TOptionsPage::BuildInterfaceGroup() {
   grid->addWidget(lblOptReqBufLen, 2, 0);
   grid->addWidget(edtOptReqBufLen, 2, 1);
   grid->addWidget(chbAlwaysOnTop, 3, 1);
+  // In the order of TTheme.
+  cbbTheme = new QComboBox(gbInterface);
+  cbbTheme->setObjectName(QStringLiteral("cbbTheme"));
+  cbbTheme->addItems({N_("As the system"), N_("Light"), N_("Dark")});
+  lblTheme = NewBoxLabel("lblTheme", N_("Theme:"), cbbTheme, gbInterface);
+  grid->addWidget(lblTheme, 4, 0);
+  grid->addWidget(cbbTheme, 4, 1, Qt::AlignLeft);
   grid->setColumnStretch(2, 1);
 }
 
@@ -187,10 +207,6 @@ void TOptionsPage::BuildServerGroup() {
   Label28 = NewLabel("Label28",
                      N_("Settings in this group are applied only after restarting Vantorix"), g);
   Label28->setWordWrap(true);
-  QPalette notePalette = Label28->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive})
-    notePalette.setColor(group, QPalette::WindowText, kNoteColor);
-  Label28->setPalette(notePalette);
 
   chbCacheOnly = NewCheckBox("chbCacheOnly", N_("From Cache Only"), g);
   chbAnyVer = NewCheckBox("chbAnyVer", N_("Any version [HDD]"), g);
@@ -283,6 +299,7 @@ void TOptionsPage::SetTabOrder() {
       chbAnyVer,        trMaxZoom,        chbUpdateRoot,   edtTileCachePath,  //
       edtFileCachePath, chbTestTiles};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  setTabOrder(chbAlwaysOnTop, cbbTheme);
 }
 
 // Sizes that follow the page's font: the bold section captions, the small note and the width
@@ -319,6 +336,7 @@ void TOptionsPage::ApplyFonts() {
 void TOptionsPage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) ApplyFonts();
+  if (event->type() == QEvent::PaletteChange) ColourTexts(*this);
 }
 
 void TOptionsPage::ConnectHandlers() {
@@ -366,6 +384,7 @@ void TOptionsPage::ConnectHandlers() {
   connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);
   connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
   connect(chbAlwaysOnTop, &QCheckBox::toggled, this, &TOptionsPage::chbAlwaysOnTopClick);
+  connect(cbbTheme, &QComboBox::currentIndexChanged, this, &TOptionsPage::cbbThemeChange);
 }
 
 void TOptionsPage::OnFocusOut(QWidget* box, std::function<void()> onLeave) {
@@ -400,6 +419,8 @@ void TOptionsPage::LoadClientSettings() {
   edtOptReqBufLen->setText(texts.ReqBufLen);
   const QSignalBlocker filling(chbAlwaysOnTop);  // the window applies the stored state itself
   chbAlwaysOnTop->setChecked(texts.OnTop);
+  const QSignalBlocker fillingTheme(cbbTheme);  // the window applies the stored theme itself
+  cbbTheme->setCurrentIndex(static_cast<int>(GUIConf.Theme));
 }
 
 // The box takes at most 15 characters from the user, but shows a longer stored address
@@ -423,6 +444,12 @@ void TOptionsPage::edtGUITextOptionChanged(QObject* sender) {
 
 void TOptionsPage::edtReqBufLenExit() {
   emit reqBufLenChanged(FClientSettings.LeaveReqBufLen(edtOptReqBufLen->text()));
+}
+
+void TOptionsPage::cbbThemeChange(int index) {
+  if (index < 0) return;
+  GUIConf.Theme = static_cast<TTheme>(index);
+  ApplyTheme(GUIConf.Theme);
 }
 
 void TOptionsPage::chbAlwaysOnTopClick(bool checked) {

@@ -16,6 +16,7 @@
 
 class ILinkCommands;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,9 @@ class TOptionsPage : public QWidget {
   QLabel* lblOptReqBufLen = nullptr;
   QLineEdit* edtOptReqBufLen = nullptr;
   QCheckBox* chbAlwaysOnTop = nullptr;
+  // Light, dark, or as the desktop is; applied at once.
+  QLabel* lblTheme = nullptr;
+  QComboBox* cbbTheme = nullptr;
 
   // Outside the server group, so that it stays readable while the group is disabled.
   QLabel* lblServerOptionsState = nullptr;
@@ -138,6 +142,7 @@ class TOptionsPage : public QWidget {
   void trMaxZoomChange(int position);
   void btnReloadClick();
   void chbAlwaysOnTopClick(bool checked);
+  void cbbThemeChange(int index);
 
   TServerOptionsLogic FServerOptions;
   TClientSettingsLogic FClientSettings;

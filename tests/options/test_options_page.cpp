@@ -28,6 +28,7 @@
 #include "sample_config.h"
 #include "server_link/wire/wire_records.h"
 #include "settings_sandbox.h"
+#include "theme/theme_rules.h"
 
 namespace {
 
@@ -216,11 +217,11 @@ TEST_F(OptionsPage, TabbingThroughUntouchedBoxesSendsNothing) {
   Start();
   FPage->edtGUIServerAddr->setFocus(Qt::TabFocusReason);
   const QList<QWidget*> expected = {
-      FPage->edtServerGUIPort, FPage->edtOptReqBufLen,  FPage->chbAlwaysOnTop,
-      FPage->btnReload,        FPage->edtServerPort,    FPage->edtGUIPort,
-      FPage->chbCacheOnly,     FPage->chbAnyVer,        FPage->trMaxZoom,
-      FPage->chbUpdateRoot,    FPage->edtTileCachePath, FPage->edtFileCachePath,
-      FPage->chbTestTiles};
+      FPage->edtServerGUIPort, FPage->edtOptReqBufLen, FPage->chbAlwaysOnTop,
+      FPage->cbbTheme,         FPage->btnReload,       FPage->edtServerPort,
+      FPage->edtGUIPort,       FPage->chbCacheOnly,    FPage->chbAnyVer,
+      FPage->trMaxZoom,        FPage->chbUpdateRoot,   FPage->edtTileCachePath,
+      FPage->edtFileCachePath, FPage->chbTestTiles};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -230,6 +231,46 @@ TEST_F(OptionsPage, TabbingThroughUntouchedBoxesSendsNothing) {
   EXPECT_TRUE(FBoxes.Shown.empty());
   EXPECT_EQ(GUIConf.ServerAddr, "127.0.0.1");
   EXPECT_EQ(GUIConf.GUIPort, 1025);
+}
+
+// The theme is chosen on the page and applied at once: the application's palette turns, the
+// page's own coloured captions with it, and the choice is what the settings keep. Filling the
+// page shows the stored choice and applies nothing (the window does that at start).
+TEST_F(OptionsPage, ThemeChoiceIsAppliedAtOnce) {
+  EXPECT_EQ(FPage->cbbTheme->objectName(), "cbbTheme");
+  EXPECT_EQ(FPage->cbbTheme->accessibleName(), "Theme:");
+  ASSERT_EQ(FPage->cbbTheme->count(), 3);
+  const QColor lightCaption =
+      FPage->lblCache->palette().color(QPalette::Active, QPalette::WindowText);
+  EXPECT_EQ(lightCaption, QColor(0, 0, 128));
+
+  GUIConf.Theme = TTheme::Dark;
+  Start();
+  EXPECT_EQ(FPage->cbbTheme->currentIndex(), 2);
+  EXPECT_FALSE(DarkThemeInUse());  // filled, not applied
+
+  FPage->cbbTheme->setCurrentIndex(0);
+  FPage->cbbTheme->setCurrentIndex(2);
+  EXPECT_EQ(GUIConf.Theme, TTheme::Dark);
+  EXPECT_TRUE(DarkThemeInUse());
+  QCoreApplication::processEvents();
+  const QPalette page = FPage->palette();
+  for (QLabel* text : {FPage->lblCache, FPage->Label28})
+    EXPECT_GE(ContrastRatio(text->palette().color(QPalette::Active, QPalette::WindowText),
+                            page.color(QPalette::Active, QPalette::Window)),
+              4.5)
+        << text->objectName().toStdString();
+
+  FPage->cbbTheme->setCurrentIndex(1);
+  EXPECT_EQ(GUIConf.Theme, TTheme::Light);
+  EXPECT_FALSE(DarkThemeInUse());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FPage->lblCache->palette().color(QPalette::Active, QPalette::WindowText), lightCaption);
+  EXPECT_EQ(FPage->Label28->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(Qt::red));
+  FPage->cbbTheme->setCurrentIndex(0);
+  EXPECT_EQ(GUIConf.Theme, TTheme::System);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
 TEST_F(OptionsPage, PathEditThenCheckBoxClickSendsThePathFirst) {
