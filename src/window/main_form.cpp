@@ -32,10 +32,12 @@
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
 #include "monitor/url_list_model.h"
+#include "monitor/url_row_rules.h"
 #include "options/options_page.h"
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
+#include "theme/theme_rules.h"
 #include "tiles/tile_address.h"
 #include "tiles/tile_stats.h"
 #include "tiles/tile_texts.h"
@@ -56,6 +58,14 @@ QFont FormFont() {
   return font;
 }
 
+void ColourLinkBar(QWidget* bar, bool lost) {
+  const TRowColors colors = LinkBarColors(lost, DarkThemeInUse());
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, colors.Background);
+  palette.setColor(QPalette::WindowText, colors.Text);
+  bar->setPalette(palette);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : TForm1(TRunOptions(), parent) {}
@@ -67,6 +77,11 @@ TForm1::TForm1(const TRunOptions& run, QWidget* parent)
   // Every caption is built in English and translated by the one pass below, once the stored
   // language is in use.
   ApplyStoredLanguage();
+  ApplyTheme(GUIConf.Theme);
+  // Qt tells a new palette to windows through their native window, which this one does not have
+  // yet: it asks for it itself, and the widgets made below inherit it.
+  QEvent paletteChange(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(this, &paletteChange);
   BuildForm();
   TranslateComponent(this);
   FormCreate();
@@ -188,6 +203,7 @@ void TForm1::BuildLinkBar() {
   pnlLinkLost->setAccessibleName(N_("Connection to Vantorix"));
   pnlLinkLost->setFrameShape(QFrame::StyledPanel);
   pnlLinkLost->setAutoFillBackground(true);
+  pnlLinkLost->installEventFilter(this);
   imgLinkLost = new QLabel(pnlLinkLost);
   imgLinkLost->setObjectName(QStringLiteral("imgLinkLost"));
   lblLinkLost = new QLabel(pnlLinkLost);
@@ -292,6 +308,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == tsMonitor->URLGrid) FormResize();
+  // The bar keeps colours of its own: they follow the theme by hand.
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == pnlLinkLost &&
+      FLinkBarKind != TLinkBarKind::Hidden)
+    ColourLinkBar(pnlLinkLost, FLinkBarKind == TLinkBarKind::Lost);
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -358,10 +378,7 @@ void TForm1::UpdateLinkBar() {
     if (bar.Kind != TLinkBarKind::Hidden) {
       // Lost: the colours of a failed request; connecting: those of one still running.
       const bool lost = bar.Kind == TLinkBarKind::Lost;
-      QPalette palette = pnlLinkLost->palette();
-      palette.setColor(QPalette::Window, lost ? QColor(255, 236, 236) : QColor(255, 255, 236));
-      palette.setColor(QPalette::WindowText, lost ? QColor(128, 0, 0) : QColor(Qt::black));
-      pnlLinkLost->setPalette(palette);
+      ColourLinkBar(pnlLinkLost, lost);
       const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
       imgLinkLost->setPixmap(
           style()

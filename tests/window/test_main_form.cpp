@@ -55,6 +55,7 @@
 #include "server_link/soc_thread.h"
 #include "settings_sandbox.h"
 #include "sim_process.h"
+#include "theme/theme_rules.h"
 #include "tiles/tiles_page.h"
 #include "tiles/zoom_table_model.h"
 #include "traffic/host_table_model.h"
@@ -157,6 +158,25 @@ TEST_F(MainForm, StartAndCloseWritesEverySettingBack) {
         "Column1=38", "Column8=", "lang=ru"})
     EXPECT_TRUE(text.contains(QLatin1String(key))) << key << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QLatin1String("Column9")));
+}
+
+// The stored theme is the window's from its start; a choice on the Options page recolours the
+// list at once, with no restart.
+TEST_F(MainForm, TheStoredThemeAppliesAtStartAndAChoiceAtOnce) {
+  GUIConf.Theme = TTheme::Dark;
+  Form();
+  EXPECT_TRUE(DarkThemeInUse());
+  const auto blank = [this] { return Form().tsMonitor->Model()->Colors(0, false).Background; };
+  EXPECT_TRUE(IsDarkColor(blank()));
+  EXPECT_EQ(Form().tsOptions->cbbTheme->currentIndex(), 2);
+  Form().show();  // a palette change reaches a window through its native one
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  Form().tsOptions->cbbTheme->setCurrentIndex(1);
+  EXPECT_EQ(GUIConf.Theme, TTheme::Light);
+  EXPECT_FALSE(DarkThemeInUse());
+  EXPECT_TRUE(WaitUntil([&] { return !IsDarkColor(blank()); }));
+  Form().tsOptions->cbbTheme->setCurrentIndex(0);
+  EXPECT_EQ(GUIConf.Theme, TTheme::System);
 }
 
 TEST_F(MainForm, LostLinkResetsTheWindowAndAReconnectAsksAgain) {
