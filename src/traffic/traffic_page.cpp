@@ -4,6 +4,7 @@
 #include "traffic_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 
+#include "config/config.h"
 #include "host_table_model.h"
 #include "localization/gnugettext.h"
 #include "traffic_chart.h"
@@ -159,6 +161,7 @@ TTrafficPage::TTrafficPage(TTrafficStats* stats, std::function<qint64()> clock, 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(sbxTraffic);
 
+  setTabOrder(cbbChartShows, chbHourView);
   setTabOrder(chbHourView, btnSaveChart);
   setTabOrder(btnSaveChart, tblHosts);
   setTabOrder(tblHosts, btnResetHosts);
@@ -206,6 +209,16 @@ void TTrafficPage::BuildChart() {
   gbChart->setAccessibleName(N_("History"));
 
   chtTraffic = new TTrafficChart(gbChart);
+  chtTraffic->SetMode(GUIConf.TrafficChart);
+
+  // In the order of TChartMode.
+  cbbChartShows = new QComboBox(gbChart);
+  cbbChartShows->setObjectName(QStringLiteral("cbbChartShows"));
+  cbbChartShows->setAccessibleName(N_("Chart shows"));
+  cbbChartShows->addItem(N_("Requests/s by source"));
+  cbbChartShows->addItem(N_("Bytes/s, logarithmic"));
+  cbbChartShows->setCurrentIndex(GUIConf.TrafficChart == TChartMode::Bytes ? 1 : 0);
+  connect(cbbChartShows, &QComboBox::currentIndexChanged, this, &TTrafficPage::cbbChartShowsChange);
 
   chbHourView = new QCheckBox(N_("Last hour, 10 s steps"), gbChart);
   chbHourView->setObjectName(QStringLiteral("chbHourView"));
@@ -218,6 +231,7 @@ void TTrafficPage::BuildChart() {
   connect(btnSaveChart, &QPushButton::clicked, this, &TTrafficPage::btnSaveChartClick);
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(cbbChartShows);
   buttons->addWidget(chbHourView);
   buttons->addStretch(1);
   buttons->addWidget(btnSaveChart);
@@ -327,6 +341,13 @@ THistoryView TTrafficPage::ChartView() const { return FView; }
 
 void TTrafficPage::chbHourViewToggled(bool checked) {
   FView = checked ? THistoryView::Hour : THistoryView::Minutes15;
+  DrawChart(FClock());
+}
+
+void TTrafficPage::cbbChartShowsChange(int index) {
+  const TChartMode mode = index == 1 ? TChartMode::Bytes : TChartMode::Requests;
+  GUIConf.TrafficChart = mode;
+  chtTraffic->SetMode(mode);
   DrawChart(FClock());
 }
 

@@ -10,6 +10,7 @@
 #include "traffic_stats.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QEvent;
 class QHideEvent;
@@ -38,6 +39,8 @@ class TTrafficPage : public QWidget {
   // second has begun since it was drawn.
   void Refresh();
   void chbHourViewToggled(bool checked);
+  // Requests/s by source, or bytes/s on a logarithmic axis; kept in the settings.
+  void cbbChartShowsChange(int index);
   void btnSaveChartClick();
   void btnResetHostsClick();
 
@@ -79,6 +82,7 @@ class TTrafficPage : public QWidget {
 
   QGroupBox* gbChart = nullptr;
   TTrafficChart* chtTraffic = nullptr;
+  QComboBox* cbbChartShows = nullptr;
   QCheckBox* chbHourView = nullptr;
   QPushButton* btnSaveChart = nullptr;
 

@@ -161,6 +161,9 @@ std::vector<THistoryPoint> TTrafficStats::History(THistoryView view, qint64 nowM
       point.NetBytesPerSec = static_cast<double>(span.Counts.NetBytes) / seconds;
       point.CacheBytesPerSec = static_cast<double>(span.Counts.CacheBytes) / seconds;
       point.ErrorsPerSec = static_cast<double>(span.Counts.Errors) / seconds;
+      point.NetOnlyPerSec = static_cast<double>(span.Counts.NetOnly) / seconds;
+      point.CacheOnlyPerSec = static_cast<double>(span.Counts.CacheOnly) / seconds;
+      point.BothPerSec = static_cast<double>(span.Counts.Both) / seconds;
     }
     points.push_back(point);
   }

@@ -70,6 +70,10 @@ struct THistoryPoint {
   double NetBytesPerSec = 0;
   double CacheBytesPerSec = 0;
   double ErrorsPerSec = 0;
+  // Finished requests by where their bytes came from.
+  double NetOnlyPerSec = 0;
+  double CacheOnlyPerSec = 0;
+  double BothPerSec = 0;
 };
 
 class TTrafficStats {

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QLogValueAxis>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
@@ -28,9 +32,11 @@
 #include <memory>
 #include <string>
 
+#include "config/config.h"
 #include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
+#include "theme/theme_rules.h"
 #include "traffic/chart_runs.h"
 #include "traffic/host_table_model.h"
 #include "traffic/traffic_chart.h"
@@ -62,6 +68,7 @@ class TrafficPage : public ::testing::Test {
   void SetUp() override {
     FSavedLocale = QLocale();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    GUIConf.TrafficChart = TChartMode::Requests;
     FPage = std::make_unique<TTrafficPage>(&FStats, [this] { return FNow; });
   }
   void TearDown() override {
@@ -105,7 +112,8 @@ class TrafficPage : public ::testing::Test {
   std::unique_ptr<TTrafficPage> FPage;
 };
 
-// The series of one quantity of the chart, by the name in its legend.
+// The series of one quantity of the chart, by the name in its legend. The lines of a stacked
+// area are its top edges.
 struct TQuantitySeries {
   QList<QLineSeries*> Lines;
   QScatterSeries* Dots = nullptr;
@@ -116,11 +124,16 @@ std::map<QString, TQuantitySeries> ChartSeries(const TTrafficPage& page) {
   for (QAbstractSeries* series : page.chtTraffic->chart()->series()) {
     if (auto* line = qobject_cast<QLineSeries*>(series))
       byName[series->name()].Lines << line;
+    else if (auto* area = qobject_cast<QAreaSeries*>(series))
+      byName[series->name()].Lines << area->upperSeries();
     else if (auto* dots = qobject_cast<QScatterSeries*>(series))
       byName[series->name()].Dots = dots;
   }
   return byName;
 }
+
+const QStringList kRequestQuantities = {"From network only/s", "From cache only/s", "From both/s",
+                                        "Errors/s"};
 
 TEST_F(TrafficPage, FiguresShowTheLastSecondAndTheAverageInTheirDescriptionsToo) {
   FStats.SetLinkUp(true, FNow);
@@ -233,8 +246,8 @@ TEST_P(TrafficChartGaps, LinesNeverCrossAGap) {
     if (c.Pattern[s] == 'v') validOffsets.push_back(static_cast<qint64>(s) * 1000);
 
   const auto series = ChartSeries(*FPage);
-  ASSERT_EQ(series.size(), 3u);
-  for (const QString name : {"Network bytes/s", "Cache bytes/s", "Errors/s"}) {
+  ASSERT_EQ(series.size(), 5u);  // with the marks of clipped peaks
+  for (const QString& name : kRequestQuantities) {
     ASSERT_EQ(series.count(name), 1u) << name.toStdString();
     const TQuantitySeries& q = series.at(name);
     ASSERT_NE(q.Dots, nullptr);
@@ -261,15 +274,17 @@ TEST_P(TrafficChartGaps, LinesNeverCrossAGap) {
       EXPECT_GE(all[i].y(), 0.0);
       if (name == QLatin1String("Errors/s")) {  // per second, unscaled
         EXPECT_EQ(all[i].y(), validOffsets[i] / 1000 % 2 == 0 ? 0.0 : 1.0);
+      } else {  // one network request a second, stacked under the others
+        EXPECT_EQ(all[i].y(), 1.0) << name.toStdString();
       }
     }
   }
-  EXPECT_LE(FPage->chtTraffic->chart()->series().size(), 3 * (TTrafficChart::kMaxLines + 1));
+  EXPECT_LE(FPage->chtTraffic->chart()->series().size(), 4 * (TTrafficChart::kMaxLines + 1) + 1);
   // One legend entry per quantity, however many series draw it.
   QStringList legend;
   for (QLegendMarker* marker : FPage->chtTraffic->chart()->legend()->markers())
     if (marker->isVisible()) legend << marker->label();
-  EXPECT_EQ(legend, QStringList({"Network bytes/s", "Cache bytes/s", "Errors/s"}));
+  EXPECT_EQ(legend, kRequestQuantities);
 }
 
 std::string Repeat(const std::string& part, int times) {
@@ -295,39 +310,122 @@ TEST(ChartAxes, NiceStepsOfOneTwoTwoAndAHalfAndFive) {
   for (const auto& [value, step] : cases) EXPECT_DOUBLE_EQ(NiceAxisStep(value), step) << value;
 }
 
-// The errors axis draws no grid of its own: its ticks fall on the bytes axis's grid lines, at
-// round steps that reach its highest point.
-TEST_F(TrafficPage, TheChartDrawsOneGrid) {
-  const auto expectOneGrid = [this](const char* when) -> double {
-    FPage->Refresh();
-    QValueAxis* bytes = nullptr;
-    QValueAxis* errors = nullptr;
-    for (QAbstractAxis* axis : FPage->chtTraffic->chart()->axes(Qt::Vertical))
-      (axis->alignment() == Qt::AlignLeft ? bytes : errors) = qobject_cast<QValueAxis*>(axis);
-    if (bytes == nullptr || errors == nullptr) {
-      ADD_FAILURE() << "two value axes";
-      return 0;
-    }
-    EXPECT_TRUE(bytes->isGridLineVisible());
-    EXPECT_FALSE(errors->isGridLineVisible()) << when;
-    EXPECT_FALSE(errors->isMinorGridLineVisible()) << when;
-    EXPECT_EQ(bytes->min(), 0);
-    EXPECT_EQ(errors->min(), 0);
-    EXPECT_EQ(errors->tickCount(), bytes->tickCount()) << when;
-    const double step = errors->max() / (errors->tickCount() - 1);
-    EXPECT_DOUBLE_EQ(NiceAxisStep(step), step) << when;
-    double highest = 0;
-    const auto series = ChartSeries(*FPage);
-    for (const QLineSeries* line : series.at("Errors/s").Lines)
-      for (const QPointF& p : line->points()) highest = std::max(highest, p.y());
-    EXPECT_GE(errors->max(), highest) << when;
-    return highest;
+// Requests are stacked by source under one axis that scales to them: the stack's top is the
+// total, the errors line sits on the same axis, and a lone burst is clipped at the top and
+// marked there instead of flattening the rest.
+TEST_F(TrafficPage, RequestsStackAndALoneBurstIsClipped) {
+  const auto axis = [this] {
+    const QList<QAbstractAxis*> axes = FPage->chtTraffic->chart()->axes(Qt::Vertical);
+    return axes.size() == 1 ? qobject_cast<QValueAxis*>(axes.front()) : nullptr;
   };
-  expectOneGrid("no traffic");
-  PlayHistory("vvvvvvvvvv");
-  for (int error = 0; error < 7; ++error) Finish(100 + error, "http://e.test/", 500, 0, 0);
-  FNow += 1000;
-  EXPECT_GT(expectOneGrid("seven errors in one second"), 1);
+  const auto marks = [this] {
+    for (QAbstractSeries* series : FPage->chtTraffic->chart()->series())
+      if (series->name() == QLatin1String("Clipped peak"))
+        return static_cast<QScatterSeries*>(series)->points();
+    return QList<QPointF>();
+  };
+  FPage->show();  // refreshes; the legend shows its markers only on a shown chart
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FPage.get()));
+  ASSERT_NE(axis(), nullptr);
+  EXPECT_EQ(axis()->min(), 0);
+  EXPECT_EQ(axis()->max(), 1);  // nothing yet: a scale all the same
+  EXPECT_TRUE(marks().isEmpty());
+
+  // 30 seconds of 1 network, 2 cache and 1 mixed request, one of them failing.
+  FStats.SetLinkUp(true, FNow);
+  std::int32_t id = 0;
+  for (int s = 0; s < 30; ++s) {
+    FNow = At(s) + 100;
+    Finish(++id, "http://n.test/", 200, 10, 0);
+    Finish(++id, "http://c.test/", 200, 0, 10);
+    Finish(++id, "http://c.test/", 404, 0, 10);
+    Finish(++id, "http://b.test/", 200, 10, 10);
+    if (s == 20)  // a burst of 400 requests in one second
+      for (int k = 0; k < 400; ++k) Finish(++id, "http://n.test/", 200, 10, 0);
+  }
+  FNow = At(30) + 1;
+  FPage->Refresh();
+  const auto series = ChartSeries(*FPage);
+  const QList<QPointF> both = series.at("From both/s").Lines.front()->points();
+  ASSERT_EQ(both.size(), 30);
+  EXPECT_EQ(both[3].y(), 4.0);     // 1 + 2 + 1
+  EXPECT_EQ(both[20].y(), 404.0);  // drawn as it is, cut at the plot's edge
+  EXPECT_EQ(series.at("From cache only/s").Lines.front()->points()[3].y(), 3.0);  // 1 + 2
+  EXPECT_EQ(series.at("Errors/s").Lines.front()->points()[3].y(), 1.0);
+  EXPECT_GE(axis()->max(), 4.0);
+  EXPECT_LE(axis()->max(), 6.0);
+  EXPECT_TRUE(FPage->chtTraffic->RequestScale().Clipped);
+  ASSERT_EQ(marks().size(), 1);
+  EXPECT_EQ(marks().front().x(), both[20].x());
+  EXPECT_EQ(marks().front().y(), axis()->max());
+  // The legend names the marks only while there are some.
+  QStringList legend;
+  for (QLegendMarker* marker : FPage->chtTraffic->chart()->legend()->markers())
+    if (marker->isVisible()) legend << marker->label();
+  EXPECT_EQ(legend, kRequestQuantities + QStringList{"Clipped peak"});
+}
+
+// The other choice: bytes/s on a decade axis from the usual trickle to the biggest download.
+// It is kept in the settings, and a page made later starts with it.
+TEST_F(TrafficPage, BytesOnALogAxisAreAChoiceKeptInTheSettings) {
+  EXPECT_EQ(FPage->cbbChartShows->objectName(), "cbbChartShows");
+  EXPECT_FALSE(FPage->cbbChartShows->accessibleName().isEmpty());
+  ASSERT_EQ(FPage->cbbChartShows->count(), 2);
+  FStats.SetLinkUp(true, FNow);
+  std::int32_t id = 0;
+  for (int s = 0; s < 10; ++s) {
+    FNow = At(s) + 100;
+    Finish(++id, "http://n.test/", 200, s == 4 ? 3'000'000'000 : 500, 0);
+    Finish(++id, "http://c.test/", 200, 0, 300);
+  }
+  FNow = At(10) + 1;
+  FPage->cbbChartShows->setCurrentIndex(1);
+  EXPECT_EQ(GUIConf.TrafficChart, TChartMode::Bytes);
+  EXPECT_EQ(FPage->chtTraffic->Mode(), TChartMode::Bytes);
+  const QList<QAbstractAxis*> axes = FPage->chtTraffic->chart()->axes(Qt::Vertical);
+  ASSERT_EQ(axes.size(), 1);
+  auto* log = qobject_cast<QLogValueAxis*>(axes.front());
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->titleText(), "GB/s");
+  // 100 B/s to 10 GB/s (in GB/s): the trickle is two decades up, not flat on the floor.
+  EXPECT_NEAR(log->min() * 1024.0 * 1024 * 1024, 100, 1e-6);
+  EXPECT_NEAR(log->max() * 1024.0 * 1024 * 1024, 1e10, 1e-3);
+  const auto series = ChartSeries(*FPage);
+  EXPECT_EQ(series.size(), 2u);
+  const QList<QPointF> cache = series.at("Cache bytes/s").Lines.front()->points();
+  ASSERT_EQ(cache.size(), 10);
+  EXPECT_NEAR(cache[0].y() * 1024.0 * 1024 * 1024, 300, 1e-6);
+  // A log axis has no zero: nothing is drawn under its bottom.
+  for (const QPointF& p : cache) EXPECT_GE(p.y(), log->min());
+
+  FPage.reset();
+  FPage = std::make_unique<TTrafficPage>(&FStats, [this] { return FNow; });
+  EXPECT_EQ(FPage->cbbChartShows->currentIndex(), 1);
+  EXPECT_EQ(FPage->chtTraffic->Mode(), TChartMode::Bytes);
+  FPage->cbbChartShows->setCurrentIndex(0);
+  EXPECT_EQ(GUIConf.TrafficChart, TChartMode::Requests);
+  EXPECT_EQ(ChartSeries(*FPage).count("From both/s"), 1u);
+}
+
+// A dark palette given to the application recolours the chart at once: its background and
+// labels turn dark and light, and a light palette turns them back.
+TEST_F(TrafficPage, ThePaletteRecoloursTheChart) {
+  PlayHistory("vvvv");
+  FPage->Refresh();
+  ApplyTheme(TTheme::Dark);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(FPage->chtTraffic->DrawnDark());
+  EXPECT_TRUE(IsDarkColor(FPage->chtTraffic->chart()->backgroundBrush().color()));
+  const auto* net = qobject_cast<QAreaSeries*>(FPage->chtTraffic->chart()->series().front());
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(net->color().rgb(), QColor::fromRgba(ChartColors(true).Net).rgb());
+  ApplyTheme(TTheme::Light);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(FPage->chtTraffic->DrawnDark());
+  EXPECT_EQ(FPage->chtTraffic->chart()->backgroundBrush().color(),
+            QColor::fromRgba(ChartColors(false).Background));
+  EXPECT_EQ(net->color().rgb(), QColor::fromRgba(ChartColors(false).Net).rgb());
+  ApplyTheme(TTheme::System);
 }
 
 TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
@@ -353,13 +451,15 @@ TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
 TEST_F(TrafficPage, HoveringAPointTellsItsTimeAndValues) {
   PlayHistory("vvvgv");
   FPage->Refresh();
-  QLineSeries* net = ChartSeries(*FPage).at("Network bytes/s").Lines.front();
+  QLineSeries* net = ChartSeries(*FPage).at("Errors/s").Lines.front();
   ASSERT_EQ(net->count(), 3);
   FPage->resize(900, 600);
   FPage->show();
   emit net->hovered(QPointF(net->at(1).x() + 300, net->at(1).y()), true);
   const QString tip = QToolTip::text();
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\n").match(tip).hasMatch())
+      << tip.toStdString();
+  EXPECT_TRUE(tip.contains("From network only/s: 1.0\nFrom cache only/s: 0\n"))
       << tip.toStdString();
   EXPECT_TRUE(tip.contains("Network bytes/s: 2.0 KB/s\n")) << tip.toStdString();
   EXPECT_TRUE(tip.contains("Cache bytes/s: 0 B/s\n")) << tip.toStdString();

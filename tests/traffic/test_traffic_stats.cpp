@@ -400,3 +400,28 @@ TEST(TrafficStats, StatTotalsSumTheRisesOverRestartsAndLostLinks) {
 }
 
 }  // namespace
+
+// The chart's requests by source: per second in the 1 s view, averaged over the valid seconds
+// of a span in the hour view; a failed request counts by its source and as an error.
+TEST(TrafficStats, HistoryHasRequestsBySource) {
+  TTrafficStats stats;
+  stats.SetLinkUp(true, 0);
+  stats.HandleUrlData(FinishEvent(1, 200, 10, 0), 100);
+  stats.HandleUrlData(FinishEvent(2, 200, 10, 0), 200);
+  stats.HandleUrlData(FinishEvent(3, 200, 0, 10), 300);
+  stats.HandleUrlData(FinishEvent(4, 500, 10, 10), 400);
+  stats.HandleUrlData(FinishEvent(5, 200, 0, 0), 500);  // neither: no source of the three
+  stats.HandleUrlData(FinishEvent(6, 200, 0, 10), 1100);
+  const std::vector<THistoryPoint> points = stats.History(THistoryView::Minutes15, 2000);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].NetOnlyPerSec, 2.0);
+  EXPECT_EQ(points[0].CacheOnlyPerSec, 1.0);
+  EXPECT_EQ(points[0].BothPerSec, 1.0);
+  EXPECT_EQ(points[0].ErrorsPerSec, 1.0);
+  EXPECT_EQ(points[1].NetOnlyPerSec, 0.0);
+  EXPECT_EQ(points[1].CacheOnlyPerSec, 1.0);
+  const THistoryPoint span = stats.History(THistoryView::Hour, 10000).at(0);
+  EXPECT_EQ(span.NetOnlyPerSec, 2.0 / 10);
+  EXPECT_EQ(span.CacheOnlyPerSec, 2.0 / 10);
+  EXPECT_EQ(span.BothPerSec, 1.0 / 10);
+}
