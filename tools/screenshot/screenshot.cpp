@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the real main window offscreen against a simulator it starts on a free port, lets a
 // few seconds of traffic arrive, and saves each page as a PNG. The simulator writes the tiles it
-// reports as cached, so the Tiles page shows them under its map.
+// reports as cached, so the Tiles page shows them under its map. Each page is saved twice: in
+// the desktop's theme as <page>.png, then in the dark one as <page>-dark.png.
 //   vantoview-screenshot [output-dir] [seconds] [language]
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "framework/synchronizer.h"
 #include "localization/global_language_manager.h"
 #include "server_link/soc_thread.h"
+#include "theme/theme_rules.h"
 #include "tiles/tiles_page.h"
 #include "window/main_form.h"
 
@@ -85,18 +87,23 @@ int main(int argc, char* argv[]) {
     window.resize(1000, 600);
     window.show();
     Wait(seconds * 1000);
-    for (int i = 0; i < window.PageControl1->count(); ++i) {
-      window.PageControl1->setCurrentIndex(i);
-      // The Tiles page has a map and two tables side by side: it gets more room.
-      const bool tiles = window.PageControl1->widget(i) == window.tsTiles;
-      window.resize(tiles ? QSize(1280, 760) : QSize(1000, 600));
-      // Long enough for the map to read the cached tiles in view.
-      Wait(tiles ? 1500 : 300);
-      const QString file =
-          QDir(outDir).filePath(window.PageControl1->widget(i)->objectName() + ".png");
-      if (!window.grab().save(file)) rc = 1;
-      std::printf("%s\n", qPrintable(file));
+    for (const TTheme theme : {TTheme::System, TTheme::Dark}) {
+      ApplyTheme(theme);
+      const QString suffix = theme == TTheme::Dark ? QStringLiteral("-dark") : QString();
+      for (int i = 0; i < window.PageControl1->count(); ++i) {
+        window.PageControl1->setCurrentIndex(i);
+        // The Tiles page has a map and two tables side by side: it gets more room.
+        const bool tiles = window.PageControl1->widget(i) == window.tsTiles;
+        window.resize(tiles ? QSize(1280, 760) : QSize(1000, 600));
+        // Long enough for the map to read the cached tiles in view.
+        Wait(tiles ? 1500 : 300);
+        const QString file =
+            QDir(outDir).filePath(window.PageControl1->widget(i)->objectName() + suffix + ".png");
+        if (!window.grab().save(file)) rc = 1;
+        std::printf("%s\n", qPrintable(file));
+      }
     }
+    ApplyTheme(TTheme::System);
   }
   ReleaseGlobalLanguageManager();
   ReleaseSynchronizerFactory();
