@@ -61,6 +61,11 @@ std::array<std::pair<const char*, bool*>, 7> MonitorSwitches(TGUIConf& conf) {
            {"DetailsPane", &conf.DetailsPane}}};
 }
 
+// The tray's and the notices' switches in "gui".
+std::array<std::pair<const char*, bool*>, 2> DesktopSwitches(TGUIConf& conf) {
+  return {{{"CloseToTray", &conf.CloseToTray}, {"Notifications", &conf.Notifications}}};
+}
+
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Says it on stderr and hands the reason on; false, for the caller to return.
@@ -162,6 +167,8 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
   conf.Theme = ThemeFromText(ini.ReadString(Gui(), QStringLiteral("Theme"), QString()));
   conf.TrafficChart =
       ChartModeFromText(ini.ReadString(Gui(), QStringLiteral("TrafficChart"), QString()));
+  for (auto [key, flag] : DesktopSwitches(conf))
+    *flag = ini.ReadBool(Gui(), QLatin1String(key), *flag);
   conf.MetricsListen = ini.ReadString(Metrics(), QStringLiteral("Listen"), defaults.MetricsListen);
   conf.MetricsHosts = ini.ReadInteger(Metrics(), QStringLiteral("Hosts"), defaults.MetricsHosts);
   conf.TileLongitude = ReadDouble(ini, QStringLiteral("Longitude"), defaults.TileLongitude);
@@ -222,6 +229,11 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
     ini.WriteString(Gui(), QStringLiteral("Theme"), ThemeText(conf.Theme));
   if (used("TrafficChart", conf.TrafficChart != defaults.TrafficChart))
     ini.WriteString(Gui(), QStringLiteral("TrafficChart"), ChartModeText(conf.TrafficChart));
+  const auto desktop = DesktopSwitches(copy);
+  const auto plainDesktop = DesktopSwitches(plain);
+  for (std::size_t i = 0; i < desktop.size(); ++i)
+    if (used(desktop[i].first, *desktop[i].second != *plainDesktop[i].second))
+      ini.WriteBool(Gui(), QLatin1String(desktop[i].first), *desktop[i].second);
   // The same for [metrics]: a file without it gains no section.
   const auto usedInMetrics = [&ini](const char* key, bool differs) {
     return differs || ini.ReadValue(Metrics(), QLatin1String(key)).has_value();

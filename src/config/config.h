@@ -43,6 +43,10 @@ struct TGUIConf {
   bool FromBoth = false;
   bool DetailsPane = false;
   std::int32_t DetailsWidth = 0;  // 0: the pane's own width
+  // Closing the window hides it to the tray (while there is one); the desktop is told when the
+  // server stops answering and when it is back.
+  bool CloseToTray = false;
+  bool Notifications = true;
   // [metrics]: where to serve the Prometheus metrics ("[ADDRESS:]PORT"; empty: nowhere), and how
   // many of the busiest hosts get series of their own. Read as they stand; the program checks
   // them when it uses them.

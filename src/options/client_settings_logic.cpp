@@ -5,8 +5,12 @@
 #include "utils/utils.h"
 
 TClientSettingsTexts TClientSettingsLogic::StartTexts() const {
-  return {FConf.ServerAddr, QString::number(FConf.GUIPort), QString::number(FConf.ReqBufLen),
-          FConf.OnTop};
+  return {FConf.ServerAddr,
+          QString::number(FConf.GUIPort),
+          QString::number(FConf.ReqBufLen),
+          FConf.OnTop,
+          FConf.CloseToTray,
+          FConf.Notifications};
 }
 
 QString TClientSettingsLogic::LeaveServerAddr(const QString& fieldCaption, const QString& text) {
@@ -29,3 +33,9 @@ int TClientSettingsLogic::LeaveReqBufLen(const QString& text) {
 }
 
 void TClientSettingsLogic::SetOnTop(bool onTop) { FConf.OnTop = onTop; }
+
+void TClientSettingsLogic::SetCloseToTray(bool closeToTray) { FConf.CloseToTray = closeToTray; }
+
+void TClientSettingsLogic::SetNotifications(bool notifications) {
+  FConf.Notifications = notifications;
+}

@@ -7,12 +7,14 @@
 
 struct TGUIConf;
 
-// What the four boxes of the group show at start.
+// What the boxes of the group show at start.
 struct TClientSettingsTexts {
   QString ServerAddr;
   QString GUIPort;
   QString ReqBufLen;
   bool OnTop = false;
+  bool CloseToTray = false;
+  bool Notifications = true;
 };
 
 class TClientSettingsLogic {
@@ -34,6 +36,8 @@ class TClientSettingsLogic {
   int LeaveReqBufLen(const QString& text);
 
   void SetOnTop(bool onTop);
+  void SetCloseToTray(bool closeToTray);
+  void SetNotifications(bool notifications);
 
   // The smallest bound the user can set; a stored one is used as it was stored.
   static constexpr int kMinReqBufLen = 100;

@@ -169,6 +169,15 @@ void TOptionsPage::BuildInterfaceGroup() {
   lblOptReqBufLen = NewBoxLabel("lblOptReqBufLen", N_("Max lines count in Monitor:"),
                                 edtOptReqBufLen, gbInterface);
   chbAlwaysOnTop = NewCheckBox("chbAlwaysOnTop", N_("Stay on top"), gbInterface);
+  chbCloseToTray = NewCheckBox("chbCloseToTray", N_("Close to tray"), gbInterface);
+  chbCloseToTray->setAccessibleName(N_("Close to tray"));
+  chbCloseToTray->setToolTip(
+      N_("Closing the window hides it in the tray; Quit in the tray's menu ends the program"));
+  chbNotifications =
+      NewCheckBox("chbNotifications", N_("Notify when Vantorix stops answering"), gbInterface);
+  chbNotifications->setAccessibleName(N_("Notify when Vantorix stops answering"));
+  chbNotifications->setToolTip(
+      N_("A desktop notification when the server has not answered for 5 s, and when it is back"));
 
   auto* grid = new QGridLayout(gbInterface);
   grid->addWidget(Label26, 0, 0);
@@ -185,6 +194,8 @@ void TOptionsPage::BuildInterfaceGroup() {
   lblTheme = NewBoxLabel("lblTheme", N_("Theme:"), cbbTheme, gbInterface);
   grid->addWidget(lblTheme, 4, 0);
   grid->addWidget(cbbTheme, 4, 1, Qt::AlignLeft);
+  grid->addWidget(chbCloseToTray, 5, 1, 1, 2);
+  grid->addWidget(chbNotifications, 6, 1, 1, 2);
   grid->setColumnStretch(2, 1);
 }
 
@@ -295,6 +306,7 @@ void TOptionsPage::BuildServerGroup() {
 void TOptionsPage::SetTabOrder() {
   const QList<QWidget*> order = {
       edtGUIServerAddr, edtServerGUIPort, edtOptReqBufLen, chbAlwaysOnTop,    //
+      chbCloseToTray,   chbNotifications,                                     //
       btnReload,        edtServerPort,    edtGUIPort,      chbCacheOnly,      //
       chbAnyVer,        trMaxZoom,        chbUpdateRoot,   edtTileCachePath,  //
       edtFileCachePath, chbTestTiles};
@@ -385,6 +397,12 @@ void TOptionsPage::ConnectHandlers() {
   connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
   connect(chbAlwaysOnTop, &QCheckBox::toggled, this, &TOptionsPage::chbAlwaysOnTopClick);
   connect(cbbTheme, &QComboBox::currentIndexChanged, this, &TOptionsPage::cbbThemeChange);
+  connect(chbCloseToTray, &QCheckBox::toggled, this,
+          [this](bool checked) { FClientSettings.SetCloseToTray(checked); });
+  connect(chbNotifications, &QCheckBox::toggled, this, [this](bool checked) {
+    FClientSettings.SetNotifications(checked);
+    emit notificationsChanged(checked);
+  });
 }
 
 void TOptionsPage::OnFocusOut(QWidget* box, std::function<void()> onLeave) {
@@ -421,6 +439,10 @@ void TOptionsPage::LoadClientSettings() {
   chbAlwaysOnTop->setChecked(texts.OnTop);
   const QSignalBlocker fillingTheme(cbbTheme);  // the window applies the stored theme itself
   cbbTheme->setCurrentIndex(static_cast<int>(GUIConf.Theme));
+  const QSignalBlocker fillingTray(chbCloseToTray);
+  chbCloseToTray->setChecked(texts.CloseToTray);
+  const QSignalBlocker fillingNotifications(chbNotifications);
+  chbNotifications->setChecked(texts.Notifications);
 }
 
 // The box takes at most 15 characters from the user, but shows a longer stored address

@@ -41,7 +41,7 @@ class TOptionsPage : public QWidget {
   // The tick's verdict on the server settings group, and why it is disabled (shown above it;
   // empty: nothing to say).
   void SetServerGroupEnabled(bool enabled, const QString& why = QString());
-  // Fills the four boxes of gbInterface from GUIConf; the window applies the stay-on-top style.
+  // Fills the boxes of gbInterface from GUIConf; the window applies the stay-on-top style.
   void LoadClientSettings();
   // Runs the time-outs of the sent changes' fates and shows them; a timer calls it while any
   // is waiting or applied.
@@ -64,6 +64,8 @@ class TOptionsPage : public QWidget {
   // Light, dark, or as the desktop is; applied at once.
   QLabel* lblTheme = nullptr;
   QComboBox* cbbTheme = nullptr;
+  QCheckBox* chbCloseToTray = nullptr;
+  QCheckBox* chbNotifications = nullptr;
 
   // Outside the server group, so that it stays readable while the group is disabled.
   QLabel* lblServerOptionsState = nullptr;
@@ -105,6 +107,7 @@ class TOptionsPage : public QWidget {
 
  signals:
   void alwaysOnTopChanged(bool onTop);
+  void notificationsChanged(bool on);
   // The user left the list bound box; the bound is stored already.
   void reqBufLenChanged(int reqBufLen);
   // For the status bar: the server kept its own value of a sent change. Empty when the control

@@ -307,6 +307,34 @@ TEST_F(Config, MonitorKeysAppearOnceUsedAndComeBack) {
   EXPECT_FALSE(LoadGUIConfFrom(GUIConfFilePath()).ShowError);
 }
 
+// The tray's and the notices' switches in [gui]: absent from a file until they leave their
+// defaults, then kept, and read back as written.
+TEST_F(Config, TrayAndNotificationKeys) {
+  WriteFile(GUIConfFilePath(), "[gui]\nServerAddr=10.0.0.1\n");
+  TGUIConf conf = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_FALSE(conf.CloseToTray);
+  EXPECT_TRUE(conf.Notifications);
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("CloseToTray"));
+  EXPECT_FALSE(ReadFile(GUIConfFilePath()).contains("Notifications"));
+
+  conf.CloseToTray = true;
+  conf.Notifications = false;
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  const QByteArray text = ReadFile(GUIConfFilePath());
+  EXPECT_TRUE(text.contains("[gui]\nServerAddr=10.0.0.1\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nCloseToTray=1\nNotifications=0\n")) << text.toStdString();
+  const TGUIConf back = LoadGUIConfFrom(GUIConfFilePath());
+  EXPECT_TRUE(back.CloseToTray);
+  EXPECT_FALSE(back.Notifications);
+
+  conf.CloseToTray = false;
+  conf.Notifications = true;
+  ASSERT_TRUE(SaveGUIConfTo(conf, GUIConfFilePath()));
+  EXPECT_TRUE(ReadFile(GUIConfFilePath()).contains("\nCloseToTray=0\nNotifications=1\n"));
+  EXPECT_FALSE(LoadText("[GUI]\nnotifications=0\n").Notifications);  // any case
+}
+
 // [metrics] is read from a file the user wrote, saved back with what else the section holds, and
 // never added to a file that lacks it.
 TEST_F(Config, MetricsSectionIsReadAndKeptWithItsUnknownKeys) {

@@ -146,14 +146,22 @@ TEST_F(OptionsPage, ControlsAsDesigned) {
     QCheckBox* Box;
     const char* Name;
     const char* Text;
-  } checks[] = {{FPage->chbAlwaysOnTop, "chbAlwaysOnTop", "Stay on top"},
-                {FPage->chbCacheOnly, "chbCacheOnly", "From Cache Only"},
-                {FPage->chbAnyVer, "chbAnyVer", "Any version [HDD]"},
-                {FPage->chbUpdateRoot, "chbUpdateRoot", "Dont update dbRoot"},
-                {FPage->chbTestTiles, "chbTestTiles", "Test tiles content"}};
+  } checks[] = {
+      {FPage->chbAlwaysOnTop, "chbAlwaysOnTop", "Stay on top"},
+      {FPage->chbCloseToTray, "chbCloseToTray", "Close to tray"},
+      {FPage->chbNotifications, "chbNotifications", "Notify when Vantorix stops answering"},
+      {FPage->chbCacheOnly, "chbCacheOnly", "From Cache Only"},
+      {FPage->chbAnyVer, "chbAnyVer", "Any version [HDD]"},
+      {FPage->chbUpdateRoot, "chbUpdateRoot", "Dont update dbRoot"},
+      {FPage->chbTestTiles, "chbTestTiles", "Test tiles content"}};
   for (const auto& c : checks) {
     EXPECT_EQ(c.Box->objectName(), c.Name);
     EXPECT_EQ(c.Box->text(), c.Text);
+  }
+  for (QCheckBox* box : {FPage->chbCloseToTray, FPage->chbNotifications}) {
+    EXPECT_EQ(box->parentWidget(), FPage->gbInterface);
+    EXPECT_EQ(box->accessibleName(), box->text());
+    EXPECT_FALSE(box->toolTip().isEmpty());
   }
   EXPECT_EQ(FPage->Label28->text(),
             "Settings in this group are applied only after restarting Vantorix");
@@ -218,7 +226,8 @@ TEST_F(OptionsPage, TabbingThroughUntouchedBoxesSendsNothing) {
   FPage->edtGUIServerAddr->setFocus(Qt::TabFocusReason);
   const QList<QWidget*> expected = {
       FPage->edtServerGUIPort, FPage->edtOptReqBufLen, FPage->chbAlwaysOnTop,
-      FPage->cbbTheme,         FPage->btnReload,       FPage->edtServerPort,
+      FPage->cbbTheme,         FPage->chbCloseToTray,  FPage->chbNotifications,
+      FPage->btnReload,       FPage->edtServerPort,
       FPage->edtGUIPort,       FPage->chbCacheOnly,    FPage->chbAnyVer,
       FPage->trMaxZoom,        FPage->chbUpdateRoot,   FPage->edtTileCachePath,
       FPage->edtFileCachePath, FPage->chbTestTiles};
@@ -465,6 +474,39 @@ TEST_F(OptionsPage, StayOnTopTakesEffectAtOnce) {
   EXPECT_TRUE(GUIConf.OnTop);
   Click(FPage->chbAlwaysOnTop);
   EXPECT_FALSE(GUIConf.OnTop);
+  EXPECT_TRUE(FLink.Lines.isEmpty());
+}
+
+// The tray's and the notices' switches: shown from the settings without a word to anyone,
+// stored at every click, the notices' one announced to the window.
+TEST_F(OptionsPage, TrayAndNotificationSwitchesAreStored) {
+  QSignalSpy spy(FPage.get(), &TOptionsPage::notificationsChanged);
+  {
+    // Marks the defaults must replace, not keep.
+    const QSignalBlocker quietTray(FPage->chbCloseToTray);
+    const QSignalBlocker quietNotices(FPage->chbNotifications);
+    FPage->chbCloseToTray->setChecked(true);
+    FPage->chbNotifications->setChecked(false);
+  }
+  FPage->LoadClientSettings();
+  EXPECT_FALSE(FPage->chbCloseToTray->isChecked());
+  EXPECT_TRUE(FPage->chbNotifications->isChecked());
+  GUIConf.CloseToTray = true;
+  GUIConf.Notifications = false;
+  FPage->LoadClientSettings();
+  EXPECT_TRUE(FPage->chbCloseToTray->isChecked());
+  EXPECT_FALSE(FPage->chbNotifications->isChecked());
+  EXPECT_EQ(spy.count(), 0);
+
+  Click(FPage->chbCloseToTray);
+  EXPECT_FALSE(GUIConf.CloseToTray);
+  Click(FPage->chbNotifications);
+  EXPECT_TRUE(GUIConf.Notifications);
+  FPage->chbNotifications->toggle();  // as a screen reader's toggle does
+  EXPECT_FALSE(GUIConf.Notifications);
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_TRUE(spy.at(0).at(0).toBool());
+  EXPECT_FALSE(spy.at(1).at(0).toBool());
   EXPECT_TRUE(FLink.Lines.isEmpty());
 }
 
