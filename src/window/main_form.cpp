@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_form.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include <algorithm>
 
 #include "config/config.h"
+#include "desktop_notifier.h"
 #include "language_ui/language_chooser.h"
 #include "language_ui/translate_component.h"
 #include "live/live_feed.h"
@@ -34,6 +37,7 @@
 #include "monitor/url_list_model.h"
 #include "monitor/url_row_rules.h"
 #include "options/options_page.h"
+#include "outage_notices.h"
 #include "resources/resources.h"
 #include "server_link/soc_thread.h"
 #include "server_link/soc_thread_commands.h"
@@ -43,6 +47,7 @@
 #include "tiles/tile_texts.h"
 #include "tiles/tiles_page.h"
 #include "traffic/traffic_page.h"
+#include "tray_icon.h"
 #include "utils/utils.h"
 
 namespace {
@@ -225,6 +230,7 @@ void TForm1::FormCreate() {
   connect(PollTimer, &QTimer::timeout, this, &TForm1::PollTick);
 
   tsOptions->LoadClientSettings();
+  StartTrayAndNotices();
 
   // Told now, while something can be done about it, not only by the failed save at the end.
   if (const QString problem = GUIConfWriteProblem(GUIConfFilePath()); !problem.isEmpty())
@@ -469,4 +475,58 @@ void TForm1::ShowKeyboardShortcuts() {
   FKeysDialog = new TKeysDialog(KeyboardShortcutRows(), this);
   FKeysDialog->setAttribute(Qt::WA_DeleteOnClose);
   FKeysDialog->open();
+}
+
+QString TForm1::ServerText() const {
+  return FServerAddr + QLatin1Char(':') + QString::number(FServerPort);
+}
+
+void TForm1::StartTrayAndNotices() {
+  FOutageNotices = std::make_unique<TOutageNotices>(ServerText());
+  FOutageNotices->SetEnabled(GUIConf.Notifications);
+  connect(tsOptions, &TOptionsPage::notificationsChanged, this,
+          [this](bool on) { FOutageNotices->SetEnabled(on); });
+  FNotifier = std::make_unique<TDesktopNotifier>(
+      [this](std::uint64_t serial, std::optional<std::uint32_t> id) {
+        SendNotice(FOutageNotices->HandleNoticeShown(serial, id));
+      });
+  FLiveFeed->AddLinkListener([this](const TLinkChange& change) {
+    SendNotice(FOutageNotices->HandleLinkChange(change, FLiveFeed->Link().SinceMs));
+  });
+  FLiveFeed->AddTickHandler([this](qint64 nowMs) {
+    SendNotice(FOutageNotices->HandleTick(nowMs));
+    UpdateTray(nowMs);
+  });
+
+  if (TrayAvailable()) {
+    // Quitting closes every window; one that hides itself in the tray counts as closed.
+    FTray = std::make_unique<TTrayIcon>(this, tsMonitor, [] { QCoreApplication::quit(); });
+    UpdateTray(FLiveFeed->Now());
+    FTray->Show();
+  } else {
+    tsOptions->chbCloseToTray->setEnabled(false);
+    tsOptions->chbCloseToTray->setToolTip(Translate("This desktop has no tray"));
+  }
+}
+
+void TForm1::UpdateTray(qint64 nowMs) {
+  if (!FTray) return;
+  const TLinkTimeline& link = FLiveFeed->Link();
+  const TTrayLinkState state = TrayLinkState(link.Up, link.SinceMs, nowMs);
+  FTray->Update(state, TrayToolTip(ServerText(), state,
+                                   FLiveFeed->Traffic().Live(nowMs).LastSecond.Requests));
+}
+
+void TForm1::SendNotice(const std::optional<TOutageNotice>& notice) {
+  if (notice) FNotifier->Notify(*notice);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Only into a tray that is there now: a window hidden with no tray could not be got back.
+  if (GUIConf.CloseToTray && FTray && FTray->IsShown() && TrayAvailable()) {
+    hide();
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }

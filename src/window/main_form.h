@@ -14,9 +14,11 @@
 #include "window_rules.h"
 
 class QFrame;
+class QCloseEvent;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class TDesktopNotifier;
 class TMetricsFeed;
 class TMonitorPage;
 class TOptionsPage;
@@ -24,7 +26,10 @@ class TSocThread;
 class TSocThreadCommands;
 class TLiveFeed;
 class TTilesPage;
+class TOutageNotices;
 class TTrafficPage;
+class TTrayIcon;
+struct TOutageNotice;
 struct TServerConfig;
 struct TUrlData;
 
@@ -72,11 +77,14 @@ class TForm1 : public QMainWindow {
   void HandleVersion();
   void HandleUrlDataBatch(const TUrlData* events, std::size_t count);
   void HandleOptions(const TServerConfig* config);
+  // The icon in the desktop's tray; none when the desktop has no tray.
+  TTrayIcon* Tray() const { return FTray.get(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildForm();
@@ -97,6 +105,14 @@ class TForm1 : public QMainWindow {
   // While --metrics or the settings ask for it; fed by the live feed.
   std::unique_ptr<TMetricsFeed> FMetrics;
   void ShowTileTermInMonitor(const QString& term);
+  // The tray icon and the desktop's notices of an outage.
+  void StartTrayAndNotices();
+  void UpdateTray(qint64 nowMs);
+  void SendNotice(const std::optional<TOutageNotice>& notice);
+  QString ServerText() const;
+  std::unique_ptr<TOutageNotices> FOutageNotices;
+  std::unique_ptr<TDesktopNotifier> FNotifier;
+  std::unique_ptr<TTrayIcon> FTray;
   bool FShown = false;
   TLinkBarKind FLinkBarKind = TLinkBarKind::Hidden;
   QPointer<TKeysDialog> FKeysDialog;
