@@ -2,17 +2,23 @@
 // Builds the real main window offscreen against a simulator it starts on a free port, lets a
 // few seconds of traffic arrive, and saves each page as a PNG. The simulator writes the tiles it
 // reports as cached, so the Tiles page shows them under its map. Each page is saved twice: in
-// the desktop's theme as <page>.png, then in the dark one as <page>-dark.png.
+// the desktop's theme as <page>.png, then in the dark one as <page>-dark.png. Then the tray icon
+// in its three states with its tool tip and menu (tray.png), drawn here, as an offscreen desktop
+// has no tray.
 //   vantoview-screenshot [output-dir] [seconds] [language]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/config.h"
@@ -22,6 +28,7 @@
 #include "theme/theme_rules.h"
 #include "tiles/tiles_page.h"
 #include "window/main_form.h"
+#include "window/tray_icon.h"
 
 namespace {
 
@@ -32,6 +39,50 @@ void Wait(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
+}
+
+// The three badges with their names, the icon's tool tip as it reads now, and its menu.
+QImage TrayPicture(TTrayIcon& tray) {
+  constexpr int kIcon = 48;
+  constexpr int kGap = 16;
+  const QFont font = tray.pmTray->font();
+  const QFontMetrics metrics(font);
+  const TTrayLinkState states[] = {TTrayLinkState::Connected, TTrayLinkState::Connecting,
+                                   TTrayLinkState::NotAnswering};
+  int column = kIcon;
+  for (TTrayLinkState state : states)
+    column = std::max(column, metrics.horizontalAdvance(TrayLinkStateText(state)));
+  tray.UpdateMenu();
+  const QPixmap menu = tray.pmTray->grab();
+  const QStringList tip = tray.TrayIcon->toolTip().split(QLatin1Char('\n'));
+  int tipWidth = 0;
+  for (const QString& line : tip) tipWidth = std::max(tipWidth, metrics.horizontalAdvance(line));
+  const QRect tipBox(kGap + 3 * (column + kGap), kGap, tipWidth + 12,
+                     int(tip.size()) * metrics.height() + 8);
+  const int width = tipBox.right() + kGap + menu.width() + kGap;
+  const int height = std::max(
+      {kIcon + metrics.height() + 3 * kGap, tipBox.bottom() + kGap, menu.height() + 2 * kGap});
+
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(tray.pmTray->palette().color(QPalette::Window));
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(tray.pmTray->palette().color(QPalette::WindowText));
+  int x = kGap;
+  for (TTrayLinkState state : states) {
+    painter.drawImage((x + (column - kIcon) / 2), kGap, TrayBadgeImage(state, kIcon));
+    painter.drawText(QRect(x, kGap + kIcon + 4, column, metrics.height()), Qt::AlignHCenter,
+                     TrayLinkStateText(state));
+    x += column + kGap;
+  }
+  painter.setBrush(tray.pmTray->palette().color(QPalette::ToolTipBase));
+  painter.drawRect(tipBox);
+  painter.setPen(tray.pmTray->palette().color(QPalette::ToolTipText));
+  for (int i = 0; i < tip.size(); ++i)
+    painter.drawText(tipBox.left() + 6, tipBox.top() + 4 + metrics.ascent() + i * metrics.height(),
+                     tip[i]);
+  painter.drawPixmap(tipBox.right() + kGap, kGap, menu);
+  return image;
 }
 
 }  // namespace
@@ -82,6 +133,8 @@ int main(int argc, char* argv[]) {
   CreateGlobalLanguageManager(QCoreApplication::applicationDirPath() + "/../..");
 
   int rc = 0;
+  // The tray icon is made where the desktop has a tray; here it is only drawn.
+  SetTrayAvailableFunc([] { return true; });
   {
     TForm1 window;
     window.resize(1000, 600);
@@ -104,6 +157,9 @@ int main(int argc, char* argv[]) {
       }
     }
     ApplyTheme(TTheme::System);
+    const QString tray = QDir(outDir).filePath(QStringLiteral("tray.png"));
+    if (!TrayPicture(*window.Tray()).save(tray)) rc = 1;
+    std::printf("%s\n", qPrintable(tray));
   }
   ReleaseGlobalLanguageManager();
   ReleaseSynchronizerFactory();
