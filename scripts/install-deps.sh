@@ -14,6 +14,7 @@ packages=(
   iproute2
   curl
   prometheus-cpp-dev prometheus systemd
+  dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do
