@@ -225,12 +225,12 @@ TEST_F(OptionsPage, TabbingThroughUntouchedBoxesSendsNothing) {
   Start();
   FPage->edtGUIServerAddr->setFocus(Qt::TabFocusReason);
   const QList<QWidget*> expected = {
-      FPage->edtServerGUIPort, FPage->edtOptReqBufLen, FPage->chbAlwaysOnTop,
-      FPage->cbbTheme,         FPage->chbCloseToTray,  FPage->chbNotifications,
-      FPage->btnReload,       FPage->edtServerPort,
-      FPage->edtGUIPort,       FPage->chbCacheOnly,    FPage->chbAnyVer,
-      FPage->trMaxZoom,        FPage->chbUpdateRoot,   FPage->edtTileCachePath,
-      FPage->edtFileCachePath, FPage->chbTestTiles};
+      FPage->edtServerGUIPort, FPage->edtOptReqBufLen,  FPage->chbAlwaysOnTop,
+      FPage->cbbTheme,         FPage->chbCloseToTray,   FPage->chbNotifications,
+      FPage->btnReload,        FPage->edtServerPort,    FPage->edtGUIPort,
+      FPage->chbCacheOnly,     FPage->chbAnyVer,        FPage->trMaxZoom,
+      FPage->chbUpdateRoot,    FPage->edtTileCachePath, FPage->edtFileCachePath,
+      FPage->chbTestTiles};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
