@@ -126,8 +126,10 @@ int main(int argc, char* argv[]) {
   Fill(page, rows);
   RunFor(500);
 
-  QString letters;  // 1,000 one-letter words, 2 KB
-  for (int i = 0; i < 1000; ++i) letters += QChar(u'a' + i % 26) + QStringLiteral(" ");
+  // 1,000 one-letter words, 2 KB, each one found in every URL: no row is ruled out early.
+  const QString held = QStringLiteral("htpskm.ilexanv=978&y/z");
+  QString letters;
+  for (int i = 0; i < 1000; ++i) letters += held[i % held.size()] + QStringLiteral(" ");
   const struct {
     const char* Name;
     QString Text;
