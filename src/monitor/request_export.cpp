@@ -231,8 +231,11 @@ QString CurlCommand(const QString& url) {
   bytes.reserve(url.size() * 3);
   for (qsizetype i = 0; i < url.size(); ++i) {
     char32_t code = url[i].unicode();
-    if (QChar::isHighSurrogate(code) && i + 1 < url.size() && url[i + 1].isLowSurrogate())
-      code = QChar::surrogateToUcs4(url[i].unicode(), url[++i].unicode());
+    if (QChar::isHighSurrogate(code) && i + 1 < url.size() && url[i + 1].isLowSurrogate()) {
+      // Two statements: the order in which a call's arguments are read is unspecified.
+      code = QChar::surrogateToUcs4(url[i].unicode(), url[i + 1].unicode());
+      ++i;
+    }
     if (code < 0x80) {
       bytes += static_cast<char>(code);
     } else if (code < 0x800) {

@@ -460,4 +460,14 @@ TEST(CurlCommand, BytesThatAreNoValidUtf8ArePercentEncoded) {
   for (const auto& c : cases) EXPECT_EQ(CurlSafeUrl(c.In), c.Out) << c.In.toHex().toStdString();
 }
 
+// A character past U+FFFF is two UTF-16 units in the list, one four-byte UTF-8 character in the
+// command; a lone half of one is no character and comes out percent-encoded.
+TEST(CurlCommand, CharactersPastTheBasicPlaneKeepTheirValue) {
+  const QString map = QString::fromUtf8("\xf0\x9f\x97\xba");  // U+1F5FA, a map
+  EXPECT_EQ(CurlCommand(QStringLiteral("http://t/") + map),
+            QString::fromUtf8("curl --globoff -o /dev/null --url 'http://t/\xf0\x9f\x97\xba'"));
+  EXPECT_EQ(CurlCommand(QStringLiteral("http://t/") + map.at(0) + u'x'),
+            QStringLiteral("curl --globoff -o /dev/null --url 'http://t/%ED%A0%BDx'"));
+}
+
 }  // namespace
