@@ -454,6 +454,10 @@ TEST_F(MonitorPage, APaletteChangeRecoloursTheList) {
   FPage->tbDetails->setChecked(true);
   SelectInView(0);
   const auto backgrounds = [&] {
+    // While rows stream in (up to 100 ms after the last), the grid skips a paint that follows
+    // the last within a frame: the screen keeps its picture, but a grab would get the bare
+    // background.
+    QTest::qWait(150);
     const QImage image = FGrid->viewport()->grab().toImage();
     std::vector<QColor> colors;
     for (int row = 0; row < 3; ++row) {
