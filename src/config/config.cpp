@@ -34,6 +34,16 @@ QString Window() { return QStringLiteral("window"); }
 QString UrlWin() { return QStringLiteral("urlwin"); }
 QString Metrics() { return QStringLiteral("metrics"); }
 QString Tiles() { return QStringLiteral("tiles"); }
+QString Columns() { return QStringLiteral("columns"); }
+
+// The keys of [columns], in the order they are written.
+std::array<std::pair<const char*, std::optional<QString>*>, 5> ColumnKeys(TGUIConf& conf) {
+  return {{{"Order", &conf.ColumnsOrder},
+           {"Hidden", &conf.ColumnsHidden},
+           {"Sort", &conf.ColumnsSort},
+           {"SortOrder", &conf.ColumnsSortOrder},
+           {"Widths", &conf.ColumnsWidths}}};
+}
 
 constexpr int kMaxColumns = 15;
 // More TMS marks than any server has layers: a file edited by hand cannot make the list grow
@@ -159,6 +169,10 @@ TGUIConf LoadGUIConfFrom(const QString& path, bool createMissing) {
     if (width < 0) break;
     conf.ColumnWidths.append(width);
   }
+  for (auto [key, value] : ColumnKeys(conf)) {
+    const auto text = ini.ReadValue(Columns(), QLatin1String(key));
+    if (text.has_value()) *value = QString(*text);
+  }
   conf.Lang = ini.ReadString(Gui(), QStringLiteral("lang"), defaults.Lang).toLower();
   conf.Filter = ini.ReadString(Gui(), QStringLiteral("Filter"), defaults.Filter);
   for (auto [key, flag] : MonitorSwitches(conf))
@@ -206,6 +220,11 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
   ini.WriteInteger(Gui(), QStringLiteral("ReqBufLen"), conf.ReqBufLen);
   for (qsizetype i = 0; i < conf.ColumnWidths.size(); ++i) {
     ini.WriteInteger(UrlWin(), ColumnKey(i + 1), conf.ColumnWidths[i]);
+  }
+  {
+    TGUIConf copy = conf;
+    for (auto [key, value] : ColumnKeys(copy))
+      if (value->has_value()) ini.WriteString(Columns(), QLatin1String(key), **value);
   }
   ini.WriteString(Gui(), QStringLiteral("lang"), conf.Lang);
   // The monitor's own keys go into the file once they differ from their defaults: a file from

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // [gui] Theme: follow the desktop, or keep to one look whatever it does.
 enum class TTheme { System, Light, Dark };
@@ -31,6 +32,14 @@ struct TGUIConf {
   bool ShowUrlHint = true;
   bool ShowFileNameHint = true;
   QList<std::int32_t> ColumnWidths;
+  // [columns]: the monitor list's column order, hidden columns, sort and the widths of the
+  // columns after the first eight, as the file has them (the monitor reads them); a key the file
+  // lacks is nullopt, and only keys that hold a value are written.
+  std::optional<QString> ColumnsOrder;
+  std::optional<QString> ColumnsHidden;
+  std::optional<QString> ColumnsSort;
+  std::optional<QString> ColumnsSortOrder;
+  std::optional<QString> ColumnsWidths;
   std::int32_t ReqBufLen = 5000;
   QString Lang = QStringLiteral("ru");
   // The monitor's filter and quick toggles, and its details pane.
