@@ -58,6 +58,12 @@ const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QF
     FCache.clear();
     FFont = font;
   }
+  // A running row's Duration grows without a change of the row: never kept.
+  if (index.column() == TUrlListModel::colDuration) {
+    FUncached = QStaticText(DrawnText(index, font, cellWidth));
+    FUncached.setTextFormat(Qt::PlainText);
+    return FUncached;
+  }
   const std::uint64_t key = FModel->RowKey(index.row()) * TUrlListModel::ColumnCount +
                             static_cast<unsigned>(index.column());
   auto found = FCache.find(key);
@@ -93,7 +99,10 @@ TUrlGridHeader::TUrlGridHeader(const TUrlListModel* model, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), FModel(model) {
   setFixedHeight(kHeight);
   setHighlightSections(false);
-  setSectionsClickable(false);
+  // A click sorts (the page decides how); the indicator is drawn by paintSection.
+  setSectionsClickable(true);
+  setSortIndicatorShown(true);
+  setSortIndicator(-1, Qt::AscendingOrder);
   setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -114,6 +123,11 @@ void TUrlGridHeader::paintSection(QPainter* painter, const QRect& rect, int logi
   painter->setPen(colors.Text);
   const QFontMetrics metrics(font());
   const int y = rect.y() + (rect.height() - metrics.height()) / 2;
-  DrawCellText(painter, rect, QPoint(rect.x() + 1, y), text);
+  const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+  const QString arrow = sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral("\u25b2")
+                                                                   : QStringLiteral("\u25bc");
+  const int arrowWidth = sorted ? metrics.horizontalAdvance(arrow) + 2 : 0;
+  DrawCellText(painter, rect.adjusted(0, 0, -arrowWidth, 0), QPoint(rect.x() + 1, y), text);
+  if (sorted) DrawCellText(painter, rect, QPoint(rect.right() - arrowWidth + 1, y), arrow);
   painter->restore();
 }

@@ -36,6 +36,7 @@ class TUrlGridDelegate : public QStyledItemDelegate {
   const TUrlListModel* FModel;
   mutable QHash<std::uint64_t, TCachedText> FCache;
   mutable QFont FFont;
+  mutable QStaticText FUncached;
 };
 
 class TUrlGridHeader : public QHeaderView {

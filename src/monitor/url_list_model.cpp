@@ -48,9 +48,11 @@ TUrlListModel::~TUrlListModel() = default;
 
 void TUrlListModel::SetUrlGridTitles() {
   const QString blank(QStringLiteral(" "));
-  FTitles = {QStringLiteral(" \u2116"),  blank + Translate("Time"),    QStringLiteral(" URL"),
-             blank + Translate("Total"), blank + Translate("Inet"),    blank + Translate("Cache"),
-             blank + Translate("State"), blank + Translate("Response")};
+  FTitles = {
+      QStringLiteral(" \u2116"),  blank + Translate("Time"),     QStringLiteral(" URL"),
+      blank + Translate("Total"), blank + Translate("Inet"),     blank + Translate("Cache"),
+      blank + Translate("State"), blank + Translate("Response"), blank + Translate("Duration"),
+      blank + Translate("Host"),  blank + Translate("Zoom")};
   FDownloadingText = Translate("Downloading...");
   FReadyText = Translate("Ready");
   FErrorText = Translate("Error");
@@ -71,6 +73,13 @@ TUrlListModel::TChosen TUrlListModel::Choose(int selected) const {
 }
 
 int TUrlListModel::PublishChange(const TUrlSelection& sel, const TChosen& chosen, bool followLast) {
+  if (Sorted()) {
+    // Told at the next Resort; nothing of the arrival order is kept meanwhile.
+    FRows.ResetChanges(false);
+    FPublishedEnd = FRows.EndSeq();
+    FSortDirty = true;
+    return kKeepSelection;
+  }
   return FFilter.IsActive() ? PublishFiltered(chosen.Seq, followLast) : Publish(sel);
 }
 
@@ -99,7 +108,8 @@ int TUrlListModel::DeleteOldestRow(int selected) {
   TUrlSelection sel;
   sel.Current = selected;
   FRows.DeleteOldest(sel);
-  return PublishChange(sel, chosen, chosen.IsLast);
+  const int select = PublishChange(sel, chosen, chosen.IsLast);
+  return Sorted() ? Resort(selected) : select;
 }
 
 int TUrlListModel::ClearList() {
@@ -108,6 +118,7 @@ int TUrlListModel::ClearList() {
   TUrlSelection sel;
   sel.Select(0);
   PublishChange(sel, {kNoRow, false}, false);
+  if (Sorted()) Resort(-1);
   FUrlClearing = false;
   return 0;
 }
@@ -117,7 +128,8 @@ int TUrlListModel::TrimToBound(int reqBufLen, int selected) {
   TUrlSelection sel;
   sel.Current = selected;
   if (FRows.TrimToBound(reqBufLen, sel) == 0) return kKeepSelection;
-  return PublishChange(sel, chosen, chosen.IsLast);
+  const int select = PublishChange(sel, chosen, chosen.IsLast);
+  return Sorted() ? Resort(selected) : select;
 }
 
 // ------------------------------------------------------------------ what the view is told
@@ -131,11 +143,13 @@ bool TUrlListModel::Matches(const TUrlFilter& filter, const TUrlRow& row) {
 bool TUrlListModel::Shows(const TUrlRow& row) const { return Matches(FFilter, row); }
 
 std::size_t TUrlListModel::PublishedCount() const {
+  if (Sorted()) return FSortedView.size();
   return FFilter.IsActive() ? FShown.size() : FPublishedCount;
 }
 
 const TUrlRow* TUrlListModel::PublishedRow(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= PublishedCount()) return nullptr;
+  if (Sorted()) return FRows.BySeq(FSortedView[static_cast<std::size_t>(row)]);
   return FRows.BySeq(FFilter.IsActive() ? FShown[static_cast<std::size_t>(row)]
                                         : FPublishedFirst + static_cast<std::uint64_t>(row));
 }
@@ -277,6 +291,41 @@ bool TUrlListModel::ContinueFilter(int budgetMs) {
   return job.Next == FRows.EndSeq();
 }
 
+TUrlSorter::TShows TUrlListModel::SeenOrShows(const TFilterJob* job) const {
+  if (job == nullptr) return [this](const TUrlRow& row) { return Shows(row); };
+  // The rows come in arrival order, as the job saw them: one walk along what it saw.
+  auto at = std::make_shared<std::size_t>(0);
+  return [this, job, at](const TUrlRow& row) {
+    const std::vector<TFilterJob::TSeen>& seen = job->Seen;
+    while (*at < seen.size() && seen[*at].Seq < row.Seq) ++*at;
+    // A row that changed since it was looked at is looked at again.
+    if (*at < seen.size() && seen[*at].Seq == row.Seq && seen[*at].Version == row.Version)
+      return seen[*at].Matches;
+    return Shows(row);
+  };
+}
+
+void TUrlListModel::RebuildArrivalOrder(const TFilterJob* job) {
+  FShown.clear();
+  if (FFilter.IsActive()) {
+    const TUrlSorter::TShows shows = SeenOrShows(job);
+    for (std::size_t i = 0; i < FRows.Size(); ++i)
+      if (shows(FRows[i])) FShown.push_back(FRows[i].Seq);
+  } else {
+    FPublishedFirst = FRows.FirstSeq();
+    FPublishedCount = FRows.Size();
+  }
+  MarkPublished();
+}
+
+void TUrlListModel::RebuildSorted(const TFilterJob* job) {
+  FSorter.Invalidate();
+  FSortedView = FSorter.Update(FRows, SeenOrShows(job), NowMs());
+  FRows.ResetChanges(false);
+  FPublishedEnd = FRows.EndSeq();
+  FSortDirty = false;
+}
+
 int TUrlListModel::ApplyPendingFilter(int selected) {
   if (FJob == nullptr) return kKeepSelection;
   ContinueFilter(-1);  // the rows that came since the last look
@@ -285,27 +334,120 @@ int TUrlListModel::ApplyPendingFilter(int selected) {
   const std::unique_ptr<TFilterJob> job = std::move(FJob);
   beginResetModel();
   FFilter = job->Filter;
-  FShown.clear();
-  if (FFilter.IsActive()) {
-    const std::uint64_t first = FRows.FirstSeq();
-    for (const TFilterJob::TSeen& seen : job->Seen) {
-      if (seen.Seq < first) continue;  // pushed out since
-      const TUrlRow& row = *FRows.BySeq(seen.Seq);
-      // A row that changed since it was looked at is looked at again.
-      if (row.Version == seen.Version ? seen.Matches : Shows(row)) FShown.push_back(seen.Seq);
-    }
-  } else {
-    FPublishedFirst = FRows.FirstSeq();
-    FPublishedCount = FRows.Size();
-  }
-  MarkPublished();
+  if (Sorted())
+    RebuildSorted(job.get());
+  else
+    RebuildArrivalOrder(job.get());
   endResetModel();
 
   if (DataRowCount() == 0) return kKeepSelection;
+  if (Sorted()) {
+    const int row = SortedRowOfSeq(chosen.Seq);
+    return row >= 0 ? row : 0;
+  }
   if (chosen.IsLast || chosen.Seq == kNoRow) return LastRow();
   if (!FFilter.IsActive())
     return static_cast<int>(std::max(chosen.Seq, FRows.FirstSeq()) - FRows.FirstSeq());
   return RowOfSeq(chosen.Seq);
+}
+
+// ------------------------------------------------------------------ sorted
+
+int TUrlListModel::SortedRowOfSeq(std::uint64_t seq) const {
+  if (seq == kNoRow) return -1;
+  const auto found = std::find(FSortedView.begin(), FSortedView.end(), seq);
+  return found == FSortedView.end() ? -1 : static_cast<int>(found - FSortedView.begin());
+}
+
+int TUrlListModel::SetSort(int column, bool descending, int selected) {
+  if (column < 0 || column >= ColumnCount) column = -1;
+  if (column == FSorter.Column() && (column < 0 || descending == FSorter.Descending()))
+    return kKeepSelection;
+  std::lock_guard<std::mutex> lock(FUrlGridLock);
+  const TChosen chosen = Choose(selected);
+  beginResetModel();
+  FSorter.SetSort(column, descending);
+  FSortedView.clear();
+  if (Sorted())
+    RebuildSorted(nullptr);
+  else
+    RebuildArrivalOrder(nullptr);
+  endResetModel();
+
+  if (DataRowCount() == 0 || chosen.Seq == kNoRow) return DataRowCount() > 0 ? 0 : kKeepSelection;
+  if (Sorted()) {
+    const int row = SortedRowOfSeq(chosen.Seq);
+    return row >= 0 ? row : 0;
+  }
+  if (!FFilter.IsActive()) return static_cast<int>(chosen.Seq - FRows.FirstSeq());
+  return RowOfSeq(chosen.Seq);
+}
+
+bool TUrlListModel::ResortDue() const {
+  if (!Sorted()) return false;
+  if (FSortDirty) return true;
+  if (FSorter.Column() != colDuration) return false;
+  for (const std::uint64_t seq : FSortedView)
+    if (const TUrlRow* row = FRows.BySeq(seq); row != nullptr && !row->Info.Finished) return true;
+  return false;
+}
+
+int TUrlListModel::Resort(int selected) {
+  if (!Sorted()) return kKeepSelection;
+  const bool hadRow = selected >= 0 && selected < DataRowCount();
+  const TChosen chosen = Choose(selected);  // none when the bound pushed it out meanwhile
+  const std::vector<std::uint64_t>& order = FSorter.Update(
+      FRows, [this](const TUrlRow& row) { return Shows(row); }, NowMs());
+  FSortDirty = false;
+  PublishSorted(order);
+  if (!hadRow || DataRowCount() == 0) return kKeepSelection;
+  if (chosen.Seq != kNoRow && SortedRowOfSeq(chosen.Seq) >= 0) return kKeepSelection;
+  // The selected request went: the row now in its place.
+  return std::min(selected, LastRow());
+}
+
+void TUrlListModel::PublishSorted(const std::vector<std::uint64_t>& order) {
+  const std::size_t oldCount = FSortedView.size();
+  const std::size_t newCount = order.size();
+  if (order == FSortedView) {
+    // The same rows in the same places; some may show other texts now.
+    if (newCount > 0) EmitRowsChanged(0, static_cast<int>(newCount) - 1);
+    return;
+  }
+  if (newCount > oldCount) {
+    beginInsertRows(QModelIndex(), static_cast<int>(oldCount), static_cast<int>(newCount) - 1);
+    FSortedView.resize(newCount, kNoRow);
+    endInsertRows();
+  }
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  // Where each request the view holds on to went: one walk of the new order for them all.
+  std::vector<std::pair<std::uint64_t, int>> wanted;  // seq, new row
+  for (const QModelIndex& index : before)
+    wanted.emplace_back(FSortedView[static_cast<std::size_t>(index.row())], -1);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  if (!wanted.empty())
+    for (std::size_t i = 0; i < newCount; ++i) {
+      const auto at = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(order[i], -1));
+      if (at != wanted.end() && at->first == order[i]) at->second = static_cast<int>(i);
+    }
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before) {
+    const std::uint64_t seq = FSortedView[static_cast<std::size_t>(index.row())];
+    const auto at = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(seq, -1));
+    after << (at->second >= 0 ? createIndex(at->second, index.column()) : QModelIndex());
+  }
+  FSortedView.assign(order.begin(), order.end());
+  FSortedView.resize(std::max(oldCount, newCount), kNoRow);
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  if (newCount < oldCount) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(newCount), static_cast<int>(oldCount) - 1);
+    FSortedView.resize(newCount);
+    endRemoveRows();
+  }
 }
 
 // ------------------------------------------------------------------ reading rows
@@ -352,6 +494,7 @@ std::optional<TRequestDetails> TUrlListModel::Details(int row) const {
 bool TUrlListModel::ShowsSeq(std::uint64_t seq) const {
   const TUrlRow* row = FRows.BySeq(seq);
   if (row == nullptr || !row->HasInfo) return false;
+  if (Sorted()) return SortedRowOfSeq(seq) >= 0;
   if (!FFilter.IsActive()) return seq >= FPublishedFirst && seq < FPublishedFirst + FPublishedCount;
   return std::binary_search(FShown.begin(), FShown.end(), seq);
 }
@@ -361,10 +504,13 @@ std::uint64_t TUrlListModel::RowKey(int row) const {
   return r == nullptr ? UINT64_MAX : (r->Seq << 8) | (r->Version & 0xFF);
 }
 
-QString TUrlListModel::RowText(int row) const {
+QString TUrlListModel::RowText(int row, const std::vector<int>& columns) const {
   if (Info(row) == nullptr) return QString();
+  std::vector<int> shown = columns;
+  if (shown.empty())
+    for (int c = 0; c < kOriginalColumnCount; ++c) shown.push_back(c);
   QStringList cells;
-  for (int c = 0; c < ColumnCount; ++c) {
+  for (const int c : shown) {
     QString cell = CellText(row, c).trimmed();
     // One line: a tab or a line break inside a cell would split it.
     for (QChar& ch : cell)
@@ -390,6 +536,12 @@ QString TUrlListModel::CellText(int row, int column) const {
       if (!finished) return FDownloadingText;
       return r.Info.IsError ? FErrorText : FReadyText;
     case colResponse: return finished ? Filled(r.Response) : Space();
+    case colDuration: return DurationText(RowDurationMs(r, finished ? 0 : NowMs()));
+    case colHost: return Filled(RowHost(r));
+    case colZoom: {
+      const int zoom = RowZoom(r);
+      return zoom >= 0 ? QString::number(zoom) : Space();
+    }
     default: return QString();
   }
 }
@@ -435,7 +587,8 @@ QVariant TUrlListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole: return Colors(index.row(), false).Background;
     case Qt::TextAlignmentRole: {
       const int c = index.column();
-      const bool right = c == colNumber || c == colTotal || c == colInet || c == colCache;
+      const bool right = c == colNumber || c == colTotal || c == colInet || c == colCache ||
+                         c == colDuration || c == colZoom;
       return QVariant::fromValue(
           Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }

@@ -13,6 +13,11 @@
 //
 // With a filter, the view sees only the matching rows; the bound still counts every row.
 //
+// Sorted by a column, the view sees the shown rows in the sorter's order (TUrlSorter), brought
+// up to date by Resort at display rate rather than at every hand-off: one layout change keeps
+// the selection on its request through the view's persistent indexes. Until then, a row pushed
+// out by the bound shows empty.
+//
 // The operations that move rows return the row the view should select afterwards
 // (kKeepSelection: leave the selection alone), so the selection rules need no view to be tested.
 #include <QAbstractTableModel>
@@ -31,10 +36,12 @@
 
 #include "request_details.h"
 #include "server_link/wire/wire_records.h"
+#include "url_columns.h"
 #include "url_data_info.h"
 #include "url_filter.h"
 #include "url_row_rules.h"
 #include "url_rows.h"
+#include "url_sort.h"
 
 class TUrlListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -48,10 +55,15 @@ class TUrlListModel : public QAbstractTableModel {
     colCache,
     colState,
     colResponse,
+    // Added after the first eight, hidden until the user shows them.
+    colDuration,
+    colHost,
+    colZoom,
     ColumnCount
   };
-  static constexpr std::array<int, ColumnCount> kDesignColumnWidths = {38, 56, 282, 64,
-                                                                       64, 64, 64,  64};
+  static_assert(ColumnCount == kUrlColumnCount && colDuration == kOriginalColumnCount);
+  static constexpr std::array<int, ColumnCount> kDesignColumnWidths = {38, 56, 282, 64,  64, 64,
+                                                                       64, 64, 64,  120, 40};
   static constexpr int kKeepSelection = TUrlSelection::kKeep;
   // Hint text of a row: its URL, its cache file path, or both on two lines; each cut after
   // kMaxHintChars characters.
@@ -91,6 +103,19 @@ class TUrlListModel : public QAbstractTableModel {
   bool FilterPending() const { return FJob != nullptr; }
   const TUrlFilter& Filter() const { return FFilter; }
 
+  // Sorts the shown rows by column (-1: arrival order), equal values in arrival order. Returns
+  // the row of the selected request.
+  int SetSort(int column, bool descending, int selected);
+  int SortColumn() const { return FSorter.Column(); }
+  bool SortDescending() const { return FSorter.Descending(); }
+  bool Sorted() const { return FSorter.Active(); }
+  // Sorted: whether rows changed since the last Resort, or running rows grow in the sorted
+  // Duration column.
+  bool ResortDue() const;
+  // Sorted: publishes the rows as they are now in sorted order. The view's selection stays on
+  // its request; when that went, returns the row to select in its place.
+  int Resort(int selected);
+
   const TUrlRows& Rows() const { return FRows; }
   // The link went down: the rows running now say so in their hint.
   void NoteLinkLost() { FRows.NoteLinkLost(); }
@@ -118,8 +143,9 @@ class TUrlListModel : public QAbstractTableModel {
   bool ShowsSeq(std::uint64_t seq) const;
   // Identifies what a row shows: the same key means the same texts (for caching painted text).
   std::uint64_t RowKey(int row) const;
-  // A row's cells as one line of tab-separated text.
-  QString RowText(int row) const;
+  // A row's cells as one line of tab-separated text: of the given columns in that order, or of
+  // the first eight.
+  QString RowText(int row, const std::vector<int>& columns = {}) const;
 
   // Requests held (shown or not; the blank row is none), and requests pushed out by the bound
   // since start or the last clear.
@@ -165,6 +191,16 @@ class TUrlListModel : public QAbstractTableModel {
   void MarkPublished();
   void EmitRowsChanged(int first, int last);
   int RowOfSeq(std::uint64_t seq) const;  // the shown row at or after it; the last when none
+  // Sorted: what the view is told, and the row of a request (-1: not shown).
+  void PublishSorted(const std::vector<std::uint64_t>& order);
+  int SortedRowOfSeq(std::uint64_t seq) const;
+  // The view's rows made afresh, without telling it: in arrival order, or sorted. A filter job's
+  // findings are taken for the rows unchanged since it looked.
+  struct TFilterJob;
+  TUrlSorter::TShows SeenOrShows(const TFilterJob* job) const;
+  void RebuildArrivalOrder(const TFilterJob* job);
+  void RebuildSorted(const TFilterJob* job);
+  std::int64_t NowMs() const { return FClock().toMSecsSinceEpoch(); }
 
   TUrlRows FRows;
   std::mutex FUrlGridLock;  // held by HandleUrlData while it changes the list
@@ -191,6 +227,11 @@ class TUrlListModel : public QAbstractTableModel {
   std::deque<std::uint64_t> FShown;
   // Rows from this serial number on came after the last publication.
   std::uint64_t FPublishedEnd = 0;
+  // Sorted: the serial numbers of the rows the view knows, in its order; rows pushed out
+  // meanwhile stay until the next Resort.
+  TUrlSorter FSorter;
+  std::vector<std::uint64_t> FSortedView;
+  bool FSortDirty = false;
 
   std::array<QString, ColumnCount> FTitles;
   QString FDownloadingText, FReadyText, FErrorText, FTimeSeparator;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "url_row_rules.h"
 
+#include <algorithm>
+
+#include "localization/gnugettext.h"
+
 namespace {
 
 constexpr std::uint32_t kWsaConnAborted = 10053;
@@ -150,4 +154,11 @@ QString TimeText(int secondsOfDay, const QString& separator) {
   };
   const int s = secondsOfDay < 0 ? 0 : secondsOfDay % 86400;
   return two(s / 3600) + separator + two(s / 60 % 60) + separator + two(s % 60);
+}
+
+QString DurationText(std::int64_t ms) {
+  ms = std::max<std::int64_t>(ms, 0);
+  if (ms < 1000) return Translate("%1 ms").arg(ms);
+  const std::int64_t tenths = (ms + 50) / 100;
+  return Translate("%1 s").arg(QString::number(tenths / 10) + u'.' + QString::number(tenths % 10));
 }

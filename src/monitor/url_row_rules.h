@@ -38,6 +38,10 @@ QString ByteCountText(std::uint64_t count);
 // 128 bits so the column always shows the true total.
 QString TotalBytesText(std::uint64_t inetBytes, std::uint64_t cacheBytes);
 
+// The Duration cell: whole milliseconds under one second ("250 ms"), else seconds with one
+// decimal, rounded ("1.5 s"); the units in the language in use.
+QString DurationText(std::int64_t ms);
+
 // Background of a finished row by where its bytes came from.
 QColor FinishedRowColor(bool fromInet, bool fromCache);
 

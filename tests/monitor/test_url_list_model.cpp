@@ -61,7 +61,10 @@ TEST_F(UrlListModel, StartsWithOneBlankRowAndTheTitles) {
                               " Inet",
                               " Cache",
                               " State",
-                              " Response"};
+                              " Response",
+                              " Duration",
+                              " Host",
+                              " Zoom"};
   for (int c = 0; c < TModel::ColumnCount; ++c)
     EXPECT_EQ(FModel.headerData(c, Qt::Horizontal).toString(), titles[c]) << c;
 }
@@ -71,8 +74,17 @@ TEST_F(UrlListModel, FirstRequestFillsTheBlankRowAsZeroNextIsAppendedAsOne) {
   ASSERT_EQ(FModel.rowCount(), 1);
   EXPECT_FALSE(FModel.UrlFirstRowFree());
   const QString sep = TimeSeparator(QLocale());
-  const QStringList row0 = {
-      "0", "09" + sep + "05" + sep + "07", "http://a/0", " ", " ", " ", "Downloading...", " "};
+  const QStringList row0 = {"0",
+                            "09" + sep + "05" + sep + "07",
+                            "http://a/0",
+                            " ",
+                            " ",
+                            " ",
+                            "Downloading...",
+                            " ",
+                            "0 ms",
+                            "a",
+                            " "};
   for (int c = 0; c < TModel::ColumnCount; ++c) EXPECT_EQ(FModel.CellText(0, c), row0[c]) << c;
   ASSERT_NE(FModel.Info(0), nullptr);
   EXPECT_EQ(FModel.Info(0)->Id, 10);
@@ -132,12 +144,12 @@ TEST_F(UrlListModel, FailedRowIsRedOnPink) {
             QColor(255, 236, 236));
 }
 
-TEST_F(UrlListModel, ByteColumnsAlignRightOthersLeft) {
+TEST_F(UrlListModel, NumberColumnsAlignRightOthersLeft) {
   for (int c = 0; c < TModel::ColumnCount; ++c) {
     const auto align =
         FModel.data(FModel.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
     const bool right = c == TModel::colNumber || c == TModel::colTotal || c == TModel::colInet ||
-                       c == TModel::colCache;
+                       c == TModel::colCache || c == TModel::colDuration || c == TModel::colZoom;
     EXPECT_EQ(bool(align & Qt::AlignRight), right) << c;
   }
 }
