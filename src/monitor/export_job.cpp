@@ -34,7 +34,8 @@ TExportFormat TExportJob::FormatOf(const QString& path) {
 }
 
 TExportResult TExportJob::Write(const std::vector<TExportRow>& rows, const QString& path,
-                                TExportFormat format, const TExportProgress& progress) {
+                                TExportFormat format, const TExportProgress& progress,
+                                const std::vector<int>& columns) {
   TExportResult result;
   bool stopped = false;
   const TExportProgress watch = [&](std::size_t written) {
@@ -49,7 +50,7 @@ TExportResult TExportJob::Write(const std::vector<TExportRow>& rows, const QStri
   const bool complete = format == TExportFormat::Har
                             ? WriteHar(rows, file.Device(), QStringLiteral("Vantoview"),
                                        QStringLiteral(VV_VERSION), watch)
-                            : WriteCsv(rows, file.Device(), watch);
+                            : WriteCsv(rows, columns, file.Device(), watch);
   if (!complete) {
     result.Cancelled = stopped;
     if (!stopped) result.Error = file.ErrorString();
@@ -65,8 +66,8 @@ TExportResult TExportJob::Write(const std::vector<TExportRow>& rows, const QStri
 }
 
 TExportResult TExportJob::Run(QWidget* parent, std::vector<TExportRow> rows, const QString& path,
-                              TExportFormat format) {
-  if (rows.size() <= kBackgroundRows) return Write(rows, path, format);
+                              TExportFormat format, const std::vector<int>& columns) {
+  if (rows.size() <= kBackgroundRows) return Write(rows, path, format, {}, columns);
 
   // Shared with the worker: it outlives this call only until it has seen the cancel.
   struct TShared {
@@ -89,11 +90,14 @@ TExportResult TExportJob::Run(QWidget* parent, std::vector<TExportRow> rows, con
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
 
-  std::thread worker([shared, path, format] {
-    shared->Result = Write(shared->Rows, path, format, [&shared = *shared](std::size_t written) {
-      shared.Written = written;
-      return !shared.Cancel.load();
-    });
+  std::thread worker([shared, path, format, columns] {
+    shared->Result = Write(
+        shared->Rows, path, format,
+        [&shared = *shared](std::size_t written) {
+          shared.Written = written;
+          return !shared.Cancel.load();
+        },
+        columns);
     shared->Done = true;
   });
 

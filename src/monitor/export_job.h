@@ -31,11 +31,13 @@ class TExportJob {
   static TExportFormat FormatOf(const QString& path);
 
   // Writes the rows to path, on this thread. progress may stop it.
+  // columns: the CSV's, in the list's numbering and order (none: the fixed eight, see WriteCsv).
   static TExportResult Write(const std::vector<TExportRow>& rows, const QString& path,
-                             TExportFormat format, const TExportProgress& progress = {});
+                             TExportFormat format, const TExportProgress& progress = {},
+                             const std::vector<int>& columns = {});
 
   // Writes them as the user asked: a progress dialog under parent for many rows. Returns when
   // done, cancelled or failed.
   static TExportResult Run(QWidget* parent, std::vector<TExportRow> rows, const QString& path,
-                           TExportFormat format);
+                           TExportFormat format, const std::vector<int>& columns = {});
 };

@@ -3,7 +3,9 @@
 
 #include <unordered_map>
 
+#include "url_list_model.h"
 #include "url_row_rules.h"
+#include "url_sort.h"
 
 namespace {
 
@@ -119,26 +121,80 @@ QString CsvField(const QString& text) {
 
 bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
               const TExportProgress& progress) {
-  // Fixed English keys: scripts read the file whatever the interface language.
-  if (!Put(out,
-           "number,time,url,state,http_code,response,socket_error,total_bytes,"
-           "inet_bytes,cache_bytes,cache_file\r\n"))
-    return false;
+  return WriteCsv(rows, {}, out, progress);
+}
+
+bool WriteCsv(const std::vector<TExportRow>& rows, const std::vector<int>& columns, QIODevice& out,
+              const TExportProgress& progress) {
+  // None given: the file as it always was, the state and the answer before the byte counts.
+  const std::vector<int> shown =
+      !columns.empty() ? columns
+                       : std::vector<int>{TUrlListModel::colNumber,   TUrlListModel::colTime,
+                                          TUrlListModel::colUrl,      TUrlListModel::colState,
+                                          TUrlListModel::colResponse, TUrlListModel::colTotal,
+                                          TUrlListModel::colInet,     TUrlListModel::colCache};
+  // Fixed English keys: scripts read the file whatever the interface language. The Response
+  // column holds the code, the server's text and the socket error; the cache file, which no
+  // column shows, comes last.
+  QByteArray header;
+  for (const int c : shown) {
+    switch (c) {
+      case TUrlListModel::colNumber: header += "number,"; break;
+      case TUrlListModel::colTime: header += "time,"; break;
+      case TUrlListModel::colUrl: header += "url,"; break;
+      case TUrlListModel::colTotal: header += "total_bytes,"; break;
+      case TUrlListModel::colInet: header += "inet_bytes,"; break;
+      case TUrlListModel::colCache: header += "cache_bytes,"; break;
+      case TUrlListModel::colState: header += "state,"; break;
+      case TUrlListModel::colResponse: header += "http_code,response,socket_error,"; break;
+      case TUrlListModel::colDuration: header += "duration_ms,"; break;
+      case TUrlListModel::colHost: header += "host,"; break;
+      case TUrlListModel::colZoom: header += "zoom,"; break;
+      default: break;
+    }
+  }
+  if (!Put(out, header + "cache_file\r\n")) return false;
   QString line;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i % kProgressStep == 0 && !Report(progress, i)) return false;
     const TExportRow& row = rows[i];
+    const bool done = row.Finished;
     const auto number = [](auto value) { return QString::number(value); };
-    line = number(row.Number) + u',' + CsvField(IsoTime(row.Started)) + u',' + CsvField(row.Url) +
-           u',' + StateKey(row) + u',' + (row.Finished ? number(row.HttpCode) : QString()) + u',' +
-           CsvField(row.Finished ? row.Response : QString()) + u',' +
-           (row.Finished ? number(row.SocketError) : QString()) + u',';
-    if (row.Finished)
-      line += TotalBytesText(row.InetBytes, row.CacheBytes) + u',' + number(row.InetBytes) + u',' +
-              number(row.CacheBytes);
-    else
-      line += QStringLiteral(",,");
-    line += u',' + CsvField(row.FilePath) + QStringLiteral("\r\n");
+    line.clear();
+    for (const int c : shown) {
+      switch (c) {
+        case TUrlListModel::colNumber: line += number(row.Number); break;
+        case TUrlListModel::colTime: line += CsvField(IsoTime(row.Started)); break;
+        case TUrlListModel::colUrl: line += CsvField(row.Url); break;
+        case TUrlListModel::colTotal:
+          if (done) line += TotalBytesText(row.InetBytes, row.CacheBytes);
+          break;
+        case TUrlListModel::colInet:
+          if (done) line += number(row.InetBytes);
+          break;
+        case TUrlListModel::colCache:
+          if (done) line += number(row.CacheBytes);
+          break;
+        case TUrlListModel::colState: line += StateKey(row); break;
+        case TUrlListModel::colResponse:
+          if (done)
+            line += number(row.HttpCode) + u',' + CsvField(row.Response) + u',' +
+                    number(row.SocketError);
+          else
+            line += QStringLiteral(",,");  // three empty fields
+          break;
+        case TUrlListModel::colDuration:
+          if (row.DurationMs >= 0) line += number(row.DurationMs);
+          break;
+        case TUrlListModel::colHost: line += CsvField(UrlHostText(row.Url)); break;
+        case TUrlListModel::colZoom:
+          if (const int zoom = UrlZoom(row.Url); zoom >= 0) line += number(zoom);
+          break;
+        default: continue;
+      }
+      line += u',';
+    }
+    line += CsvField(row.FilePath) + QStringLiteral("\r\n");
     if (!Put(out, line.toUtf8())) return false;
   }
   return Report(progress, rows.size());

@@ -50,6 +50,11 @@ QString StateKey(const TExportRow& row);
 // written then). The program's name and version go into the HAR's creator.
 bool WriteCsv(const std::vector<TExportRow>& rows, QIODevice& out,
               const TExportProgress& progress = {});
+// The CSV with the fields of the list's columns (TUrlListModel numbering) in that order, the
+// cache file last; none given: the first eight with the state and the response before the byte
+// counts, as the file always was.
+bool WriteCsv(const std::vector<TExportRow>& rows, const std::vector<int>& columns, QIODevice& out,
+              const TExportProgress& progress = {});
 bool WriteHar(const std::vector<TExportRow>& rows, QIODevice& out, const QString& creatorName,
               const QString& creatorVersion, const TExportProgress& progress = {});
 
