@@ -48,6 +48,7 @@ constexpr int kRowHeight = 16;
 constexpr int kLanguageBoxWidth = 212;
 constexpr int kCountRefreshMs = 100;  // the count follows a flood ten times a second
 constexpr int kDetailsRefreshMs = 50;
+constexpr int kDisplayRefreshMs = 50;  // a sorted list's changes, a running Duration
 
 // The accessible name is the button's caption; its hint (translated already) adds the key that
 // does the same.
@@ -74,6 +75,7 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   BuildGrid();
   BuildButtons();
   BuildMenu();
+  BuildColumnMenu();
   connect(FilterBar, &TFilterBar::filterChanged, this, &TMonitorPage::ApplyFilter);
   FFilterSlices = new QTimer(this);
   FFilterSlices->setSingleShot(true);
@@ -150,6 +152,10 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   connect(FDetailsTimer, &QTimer::timeout, this, &TMonitorPage::ShowDetails);
   connect(URLGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TMonitorPage::ScheduleDetails);
+  FDisplayTimer = new QTimer(this);
+  FDisplayTimer->setInterval(kDisplayRefreshMs);
+  connect(FDisplayTimer, &QTimer::timeout, this, &TMonitorPage::DisplayTick);
+  ApplyColumnLayout(DefaultColumnLayout());
   SelectRow(0);  // at start the blank first row is the selected one
   UpdateListCount();
   ApplyThemeColors();
@@ -231,8 +237,14 @@ void TMonitorPage::BuildGrid() {
   titles->setSectionResizeMode(QHeaderView::Interactive);
   titles->setStretchLastSection(false);
   titles->setMinimumSectionSize(1);
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+  titles->setSectionsMovable(true);
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
     titles->resizeSection(c, TUrlListModel::kDesignColumnWidths[c]);
+    FKeptWidths[c] = TUrlListModel::kDesignColumnWidths[c];
+  }
+  connect(titles, &QHeaderView::sectionClicked, this, &TMonitorPage::URLGridTitleClick);
+  titles->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(titles, &QHeaderView::customContextMenuRequested, this, &TMonitorPage::ShowColumnMenu);
 
   connect(URLGrid, &TUrlGridView::rightButtonPressed, this, &TMonitorPage::MouseDownAt);
 }
@@ -303,6 +315,137 @@ void TMonitorPage::BuildMenu() {
   connect(miShowUrlInHint, &QAction::triggered, this, &TMonitorPage::miShowUrlInHintClick);
   connect(miShowFilePathInHint, &QAction::triggered, this,
           &TMonitorPage::miShowFilePathInHintClick);
+}
+
+void TMonitorPage::BuildColumnMenu() {
+  pmColumns = new QMenu(this);
+  pmColumns->setObjectName(QStringLiteral("pmColumns"));
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
+    // The titles are the list's, in the language in use when the menu opens.
+    miColumns[c] = pmColumns->addAction(FModel->Title(c).trimmed());
+    miColumns[c]->setObjectName(QStringLiteral("miColumn") + ColumnKeyName(c));
+    miColumns[c]->setCheckable(true);
+    connect(miColumns[c], &QAction::triggered, this,
+            [this, c](bool checked) { SetColumnShown(c, checked); });
+  }
+  pmColumns->addSeparator();
+  miResetColumns = pmColumns->addAction(N_("Reset columns"));
+  miResetColumns->setObjectName(QStringLiteral("miResetColumns"));
+  connect(miResetColumns, &QAction::triggered, this, &TMonitorPage::miResetColumnsClick);
+}
+
+void TMonitorPage::ShowColumnMenu(const QPoint& pos) {
+  const std::vector<int> shown = ShownColumns(ColumnLayout());
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
+    const bool isShown = !URLGrid->isColumnHidden(c);
+    miColumns[c]->setText(FModel->Title(c).trimmed());
+    miColumns[c]->setChecked(isShown);
+    miColumns[c]->setEnabled(!isShown || shown.size() > 1);  // the last one stays
+  }
+  pmColumns->popup(URLGrid->horizontalHeader()->mapToGlobal(pos));
+}
+
+void TMonitorPage::SetColumnShown(int column, bool shown) {
+  ApplyColumnLayout(WithColumnShown(ColumnLayout(), column, shown));
+  FitUrlColumn();  // no horizontal scroll bar: the URL gives or takes the room
+}
+
+void TMonitorPage::miResetColumnsClick() {
+  for (int c = kOriginalColumnCount; c < TUrlListModel::ColumnCount; ++c)
+    FKeptWidths[c] = TUrlListModel::kDesignColumnWidths[c];
+  ApplyColumnLayout(DefaultColumnLayout());
+  FitUrlColumn();
+}
+
+void TMonitorPage::URLGridTitleClick(int column) {
+  const TColumnLayout layout = WithSortClick(ColumnLayout(), column);
+  ApplySort(layout.SortColumn, layout.Descending);
+}
+
+int TMonitorPage::KeptColumnWidth(int column) const {
+  return URLGrid->isColumnHidden(column) ? FKeptWidths[column] : URLGrid->columnWidth(column);
+}
+
+TColumnLayout TMonitorPage::ColumnLayout() const {
+  const QHeaderView* titles = URLGrid->horizontalHeader();
+  TColumnLayout layout;
+  for (int v = 0; v < TUrlListModel::ColumnCount; ++v)
+    layout.Order.push_back(titles->logicalIndex(v));
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
+    layout.Hidden[c] = titles->isSectionHidden(c);
+    const int width = KeptColumnWidth(c);
+    if (c >= kOriginalColumnCount && width != TUrlListModel::kDesignColumnWidths[c])
+      layout.Widths[c] = width;
+  }
+  layout.SortColumn = FModel->SortColumn();
+  layout.Descending = FModel->Sorted() && FModel->SortDescending();
+  return layout;
+}
+
+void TMonitorPage::SetColumnHidden(int column, bool hidden) {
+  if (URLGrid->isColumnHidden(column) == hidden) return;
+  if (hidden) {
+    FKeptWidths[column] = URLGrid->columnWidth(column);
+    URLGrid->setColumnHidden(column, true);
+  } else {
+    URLGrid->setColumnHidden(column, false);
+    URLGrid->setColumnWidth(column, std::max(FKeptWidths[column], 1));
+  }
+}
+
+void TMonitorPage::ApplyColumnLayout(const TColumnLayout& layout) {
+  QHeaderView* titles = URLGrid->horizontalHeader();
+  for (int v = 0; v < static_cast<int>(layout.Order.size()); ++v) {
+    const int from = titles->visualIndex(layout.Order[v]);
+    if (from != v && from >= 0) titles->moveSection(from, v);
+  }
+  for (int c = kOriginalColumnCount; c < TUrlListModel::ColumnCount; ++c) {
+    if (layout.Widths[c] <= 0) continue;
+    FKeptWidths[c] = layout.Widths[c];
+    if (!URLGrid->isColumnHidden(c)) URLGrid->setColumnWidth(c, layout.Widths[c]);
+  }
+  // Shown first: the last shown column is never hidden on the way.
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    if (!layout.Hidden[c]) SetColumnHidden(c, false);
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    if (layout.Hidden[c]) SetColumnHidden(c, true);
+  const bool sortShown = layout.SortColumn >= 0 && !layout.Hidden[layout.SortColumn];
+  ApplySort(sortShown ? layout.SortColumn : -1, sortShown && layout.Descending);
+  FitGridMinimumWidth();
+}
+
+void TMonitorPage::ApplySort(int column, bool descending) {
+  const bool changed =
+      column != FModel->SortColumn() || (column >= 0 && descending != FModel->SortDescending());
+  if (changed) SelectRow(FModel->SetSort(column, descending, SelectedRow()));
+  URLGrid->horizontalHeader()->setSortIndicator(
+      column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  URLGrid->horizontalHeader()->viewport()->update();
+  UpdateDisplayTimer();
+  if (!changed) return;
+  URLGrid->ForgetHintRow();  // rows now stand for other requests
+  UpdateListCount();
+  ShowDetails();
+}
+
+void TMonitorPage::UpdateDisplayTimer() {
+  const bool needed = FModel->Sorted() || !URLGrid->isColumnHidden(TUrlListModel::colDuration);
+  if (needed && !FDisplayTimer->isActive()) FDisplayTimer->start();
+  if (!needed) FDisplayTimer->stop();
+}
+
+void TMonitorPage::DisplayTick() {
+  if (FModel->ResortDue()) {
+    SelectRow(FModel->Resort(SelectedRow()));
+    URLGrid->ForgetHintRow();
+    ScheduleListCount();
+    ScheduleDetails();
+  }
+  const int duration = TUrlListModel::colDuration;
+  if (!URLGrid->isColumnHidden(duration))
+    URLGrid->viewport()->update(QRect(URLGrid->columnViewportPosition(duration), 0,
+                                      URLGrid->columnWidth(duration),
+                                      URLGrid->viewport()->height()));
 }
 
 // A press by mouse, key or program toggles the button, then reports the click; a screen
@@ -447,6 +590,9 @@ void TMonitorPage::LoadMonitorSettings() {
     splMonitor->setSizes({total - GUIConf.DetailsWidth, GUIConf.DetailsWidth});
   }
   tbDetails->setChecked(GUIConf.DetailsPane);
+  ApplyColumnLayout(
+      ReadColumnLayout({GUIConf.ColumnsOrder, GUIConf.ColumnsHidden, GUIConf.ColumnsSort,
+                        GUIConf.ColumnsSortOrder, GUIConf.ColumnsWidths}));
 }
 
 void TMonitorPage::StoreMonitorSettings() const {
@@ -460,6 +606,17 @@ void TMonitorPage::StoreMonitorSettings() const {
   GUIConf.FromBoth = toggles.Sources & kFromBoth;
   GUIConf.DetailsPane = tbDetails->isChecked();
   if (pnlDetails->isVisible()) GUIConf.DetailsWidth = splMonitor->sizes().value(1);
+  // A file that never had [columns] gains none while the list looks as it always did.
+  const TColumnLayout layout = ColumnLayout();
+  if (layout != DefaultColumnLayout() || GUIConf.ColumnsOrder || GUIConf.ColumnsHidden ||
+      GUIConf.ColumnsSort || GUIConf.ColumnsSortOrder || GUIConf.ColumnsWidths) {
+    const TColumnTexts texts = WriteColumnLayout(layout);
+    GUIConf.ColumnsOrder = texts.Order;
+    GUIConf.ColumnsHidden = texts.Hidden;
+    GUIConf.ColumnsSort = texts.Sort;
+    GUIConf.ColumnsSortOrder = texts.SortOrder;
+    GUIConf.ColumnsWidths = texts.Widths;
+  }
 }
 
 void TMonitorPage::sbUrlStartClick() {
@@ -492,9 +649,12 @@ void TMonitorPage::FitGridMinimumWidth() {
   // When the window narrows, the grid gives up width until the URL column is down to its least,
   // then the pane does; the other columns keep the widths they have.
   int others = 0;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
-    if (c != TUrlListModel::colUrl) others += URLGrid->columnWidth(c);
-  URLGrid->setMinimumWidth(others + kUrlMinWidth + TUrlListModel::ColumnCount +
+  int shown = 0;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
+    if (c != TUrlListModel::colUrl) others += URLGrid->columnWidth(c);  // 0 when hidden
+    if (!URLGrid->isColumnHidden(c)) ++shown;
+  }
+  URLGrid->setMinimumWidth(others + kUrlMinWidth + shown +
                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid) +
                            2 * URLGrid->frameWidth());
 }
@@ -509,22 +669,34 @@ void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {
   if (stored.isEmpty())
     for (const int c : {TUrlListModel::colTotal, TUrlListModel::colInet, TUrlListModel::colCache})
       design[c] = std::max(design[c], tenDigits);
-  const QList<int> widths = StartColumnWidths(design, stored);
-  for (int c = 0; c < widths.size(); ++c) URLGrid->setColumnWidth(c, widths[c]);
+  // urlwin's ColumnN hold the first eight; the added columns keep theirs in [columns].
+  design.resize(kOriginalColumnCount);
+  const QList<int> widths = StartColumnWidths(design, stored.mid(0, kOriginalColumnCount));
+  for (int c = 0; c < widths.size(); ++c) {
+    FKeptWidths[c] = widths[c];
+    if (!URLGrid->isColumnHidden(c)) URLGrid->setColumnWidth(c, widths[c]);
+  }
 }
 
 QList<std::int32_t> TMonitorPage::StoredColumnWidths() const {
   QList<std::int32_t> widths;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << URLGrid->columnWidth(c);
+  for (int c = 0; c < kOriginalColumnCount; ++c) widths << KeptColumnWidth(c);
   return widths;
 }
 
 void TMonitorPage::FitUrlColumn() {
+  if (URLGrid->isColumnHidden(TUrlListModel::colUrl)) return;
+  // The shown columns only: a hidden one takes neither width nor its pixel of grid line.
   QList<int> widths;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << URLGrid->columnWidth(c);
+  int url = 0;
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
+    if (URLGrid->isColumnHidden(c)) continue;
+    if (c == TUrlListModel::colUrl) url = static_cast<int>(widths.size());
+    widths << URLGrid->columnWidth(c);
+  }
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid);
-  URLGrid->setColumnWidth(TUrlListModel::colUrl, UrlColumnWidth(URLGrid->width(), widths,
-                                                                TUrlListModel::colUrl, scrollBar));
+  URLGrid->setColumnWidth(TUrlListModel::colUrl,
+                          UrlColumnWidth(URLGrid->width(), widths, url, scrollBar));
 }
 
 void TMonitorPage::URLGridMouseDown(Qt::MouseButton button, const QPoint& pos) {
@@ -559,7 +731,7 @@ void TMonitorPage::miCopyCurlClick() {
 }
 
 void TMonitorPage::miCopyRowClick() {
-  const QString text = FModel->RowText(SelectedRow());
+  const QString text = FModel->RowText(SelectedRow(), ShownColumns(ColumnLayout()));
   if (!text.isEmpty()) CopyTextToClipboard(text);
 }
 
@@ -571,8 +743,8 @@ void TMonitorPage::sbURLExportClick() {
   const QString path = TExportJob::AskPath(this);
   if (path.isEmpty()) return;
   const auto count = static_cast<qsizetype>(rows.size());
-  const TExportResult result =
-      TExportJob::Run(this, std::move(rows), path, TExportJob::FormatOf(path));
+  const TExportResult result = TExportJob::Run(
+      this, std::move(rows), path, TExportJob::FormatOf(path), ShownColumns(ColumnLayout()));
   if (result.Written) emit exported(count, path);
   if (!result.Written && !result.Cancelled)
     ShowMessageBox(

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
+#include "url_columns.h"
 #include "url_grid_view.h"
 
 class QAction;
@@ -68,6 +70,16 @@ class TMonitorPage : public QWidget {
   void ApplyThemeColors();
   QList<std::int32_t> StoredColumnWidths() const;
   void FitUrlColumn();
+  // The columns as shown: order, hidden ones, sort, the added columns' widths; and the same
+  // applied (at start from the settings' [columns], and by "Reset columns").
+  TColumnLayout ColumnLayout() const;
+  void ApplyColumnLayout(const TColumnLayout& layout);
+  // The header's context menu at pos (the header's coordinates), and its items.
+  void ShowColumnMenu(const QPoint& pos);
+  void SetColumnShown(int column, bool shown);
+  void miResetColumnsClick();
+  // A click on a column's title: ascending, descending, then arrival order.
+  void URLGridTitleClick(int column);
   // The grid's least width: the other columns as they are, and the URL column at its least.
   void FitGridMinimumWidth();
   // The position is in the coordinates of the grid's viewport.
@@ -106,6 +118,10 @@ class TMonitorPage : public QWidget {
   QAction* miCopyFilePath = nullptr;
   QAction* miShowUrlInHint = nullptr;
   QAction* miShowFilePathInHint = nullptr;
+  // The header's menu: one checkable item per column, then "Reset columns".
+  QMenu* pmColumns = nullptr;
+  std::array<QAction*, kUrlColumnCount> miColumns{};
+  QAction* miResetColumns = nullptr;
   // The language chooser sits here; it is filled and driven elsewhere.
   QLabel* lblLang = nullptr;
   QComboBox* cbbLang = nullptr;
@@ -121,6 +137,13 @@ class TMonitorPage : public QWidget {
   void BuildGrid();
   void BuildButtons();
   void BuildMenu();
+  void BuildColumnMenu();
+  void ApplySort(int column, bool descending);
+  void SetColumnHidden(int column, bool hidden);
+  int KeptColumnWidth(int column) const;  // a hidden column's width from before it was hidden
+  void UpdateDisplayTimer();
+  // At display rate: a sorted list takes what changed, a shown Duration column counts on.
+  void DisplayTick();
   void BuildShortcuts();
   void ScheduleListCount();
   void UpdateListCount();
@@ -139,4 +162,6 @@ class TMonitorPage : public QWidget {
   QTimer* FCountTimer = nullptr;
   QTimer* FDetailsTimer = nullptr;
   QTimer* FFilterSlices = nullptr;
+  QTimer* FDisplayTimer = nullptr;
+  std::array<int, kUrlColumnCount> FKeptWidths{};
 };

@@ -93,8 +93,12 @@ TEST_F(MonitorPage, BuiltAsDesigned) {
   EXPECT_EQ(FPage->objectName(), "tsMonitor");
   EXPECT_EQ(FGrid->objectName(), "URLGrid");
   ASSERT_EQ(FModel->columnCount(), TModel::ColumnCount);
-  for (int c = 0; c < TModel::ColumnCount; ++c)
-    EXPECT_EQ(FGrid->columnWidth(c), TModel::kDesignColumnWidths[c]) << c;
+  // The first eight as they always were; the added ones hidden until asked for.
+  for (int c = 0; c < TModel::ColumnCount; ++c) {
+    EXPECT_EQ(FGrid->isColumnHidden(c), c >= kOriginalColumnCount) << c;
+    if (c < kOriginalColumnCount)
+      EXPECT_EQ(FGrid->columnWidth(c), TModel::kDesignColumnWidths[c]) << c;
+  }
   EXPECT_EQ(FGrid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
   EXPECT_EQ(FGrid->verticalHeader()->defaultSectionSize(), 16);
   EXPECT_EQ(FGrid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -660,6 +664,112 @@ TEST_F(MonitorPage, ByteColumnsFitTenDigitsOnlyWhenNoWidthIsStored) {
   EXPECT_EQ(FGrid->columnWidth(TModel::colTotal), 40);
   EXPECT_EQ(FGrid->columnWidth(TModel::colInet), 41);
   EXPECT_EQ(FGrid->columnWidth(TModel::colCache), 42);
+}
+
+// ------------------------------------------------------------------ columns and sorting
+
+TEST_F(MonitorPage, TheHeaderMenuShowsAndHidesColumnsAndResetsThem) {
+  QHeaderView* header = FGrid->horizontalHeader();
+  EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_TRUE(header->sectionsMovable());
+  EXPECT_EQ(FPage->pmColumns->objectName(), "pmColumns");
+  EXPECT_EQ(FPage->miColumns[TModel::colDuration]->objectName(), "miColumnDuration");
+  EXPECT_EQ(FPage->miResetColumns->objectName(), "miResetColumns");
+
+  FPage->ShowColumnMenu(QPoint(5, 5));
+  EXPECT_TRUE(FPage->pmColumns->isVisible());
+  EXPECT_EQ(FPage->miColumns[TModel::colHost]->text(), "Host");
+  EXPECT_FALSE(FPage->miColumns[TModel::colHost]->isChecked());
+  FPage->miColumns[TModel::colHost]->trigger();
+  EXPECT_FALSE(FGrid->isColumnHidden(TModel::colHost));
+  EXPECT_EQ(FGrid->columnWidth(TModel::colHost), TModel::kDesignColumnWidths[TModel::colHost]);
+  FPage->pmColumns->hide();
+
+  // Everything but the URL hidden: the URL's item cannot be unticked.
+  for (int c = 0; c < TModel::ColumnCount; ++c)
+    if (c != TModel::colUrl) FPage->SetColumnShown(c, false);
+  FPage->ShowColumnMenu(QPoint(5, 5));
+  EXPECT_FALSE(FPage->miColumns[TModel::colUrl]->isEnabled());
+  EXPECT_TRUE(FPage->miColumns[TModel::colTime]->isEnabled());
+  FPage->pmColumns->hide();
+  FPage->SetColumnShown(TModel::colUrl, false);
+  EXPECT_FALSE(FGrid->isColumnHidden(TModel::colUrl));
+
+  header->moveSection(header->visualIndex(TModel::colState), 0);
+  FPage->URLGridTitleClick(TModel::colTime);
+  FPage->miResetColumns->trigger();
+  EXPECT_EQ(FPage->ColumnLayout(), DefaultColumnLayout());
+  for (int c = 0; c < kOriginalColumnCount; ++c)  // kept while hidden; the URL fits the rest
+    if (c != TModel::colUrl) EXPECT_EQ(FGrid->columnWidth(c), TModel::kDesignColumnWidths[c]) << c;
+  EXPECT_FALSE(FModel->Sorted());
+}
+
+TEST_F(MonitorPage, ColumnsComeFromTheSettingsAndGoBackOnlyOnceArranged) {
+  FPage->StoreMonitorSettings();
+  EXPECT_FALSE(GUIConf.ColumnsOrder.has_value());  // a file without [columns] gains none
+
+  GUIConf.ColumnsOrder = QStringLiteral("Zoom,URL,nonsense,URL");
+  GUIConf.ColumnsHidden = QStringLiteral("Time,Cache,Host");
+  GUIConf.ColumnsSort = QStringLiteral("url");
+  GUIConf.ColumnsSortOrder = QStringLiteral("descending");
+  GUIConf.ColumnsWidths = QStringLiteral("Zoom:55");
+  FPage->LoadMonitorSettings();
+  QHeaderView* header = FGrid->horizontalHeader();
+  EXPECT_EQ(header->logicalIndex(0), TModel::colZoom);
+  EXPECT_EQ(header->logicalIndex(1), TModel::colUrl);
+  EXPECT_EQ(header->logicalIndex(2), TModel::colNumber);
+  EXPECT_TRUE(FGrid->isColumnHidden(TModel::colTime));
+  EXPECT_FALSE(FGrid->isColumnHidden(TModel::colDuration));
+  EXPECT_EQ(FGrid->columnWidth(TModel::colZoom), 55);
+  EXPECT_EQ(header->sortIndicatorSection(), TModel::colUrl);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_TRUE(FModel->Sorted());
+
+  // urlwin's widths stay the first eight, whatever is hidden or moved.
+  EXPECT_EQ(FPage->StoredColumnWidths().size(), kOriginalColumnCount);
+  EXPECT_EQ(FPage->StoredColumnWidths()[TModel::colTime], TModel::kDesignColumnWidths[1]);
+  FPage->StoreMonitorSettings();
+  EXPECT_EQ(GUIConf.ColumnsOrder,
+            "Zoom,URL,Number,Time,Total,Inet,Cache,State,Response,Duration,Host");
+  EXPECT_EQ(GUIConf.ColumnsHidden, "Time,Cache,Host");
+  EXPECT_EQ(GUIConf.ColumnsSort, "URL");
+  EXPECT_EQ(GUIConf.ColumnsSortOrder, "descending");
+  EXPECT_EQ(GUIConf.ColumnsWidths, "Zoom:55");
+}
+
+TEST_F(MonitorPage, TitleClicksSortAndTheListFollowsAtDisplayRate) {
+  QHeaderView* header = FGrid->horizontalHeader();
+  Feed(StartEvent(0, "http://c.example/"));
+  Feed(StartEvent(1, "http://a.example/"));
+  Feed(StartEvent(2, "http://b.example/"));
+  SelectInView(2);  // b
+  const auto numbers = [this] {
+    QStringList texts;
+    for (int r = 0; r < FModel->rowCount(); ++r) texts << FModel->CellText(r, TModel::colNumber);
+    return texts.join(u',');
+  };
+  const int urlX = header->sectionViewportPosition(TModel::colUrl) + 20;
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(urlX, 5));
+  EXPECT_EQ(numbers(), "1,2,0");
+  EXPECT_EQ(header->sortIndicatorSection(), TModel::colUrl);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(FModel->CellText(FPage->SelectedRow(), TModel::colUrl), "http://b.example/");
+
+  // New and finished rows find their places within a display tick; the selection stays.
+  Feed(StartEvent(3, "http://a.example/again"));
+  Feed(FinishEvent(2, 200));
+  EXPECT_TRUE(WaitUntil([&] { return numbers() == "1,3,2,0"; })) << numbers().toStdString();
+  EXPECT_EQ(FModel->CellText(FPage->SelectedRow(), TModel::colUrl), "http://b.example/");
+  EXPECT_EQ(FPage->ListCountText(), "Showing 4 of 4");
+
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(urlX, 5));
+  EXPECT_EQ(numbers(), "0,2,3,1");
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(urlX, 5));
+  EXPECT_EQ(numbers(), "0,1,2,3");
+  EXPECT_FALSE(FModel->Sorted());
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  EXPECT_EQ(FModel->CellText(FPage->SelectedRow(), TModel::colUrl), "http://b.example/");
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ TEST_F(MainForm, StartAndCloseWritesEverySettingBack) {
         "Column1=38", "Column8=", "lang=ru"})
     EXPECT_TRUE(text.contains(QLatin1String(key))) << key << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QLatin1String("Column9")));
+  EXPECT_FALSE(text.contains(QLatin1String("[columns]")));  // the list looks as it always did
 }
 
 // The stored theme is the window's from its start; a choice on the Options page recolours the
@@ -339,8 +340,10 @@ TEST_F(MainForm, AResizeGivesTheUrlColumnTheFreeWidth) {
   Form().resize(1200, 700);
   QCoreApplication::processEvents();
   const QTableView* grid = Form().tsMonitor->URLGrid;
-  QList<int> widths;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) widths << grid->columnWidth(c);
+  QList<int> widths;  // of the shown columns: the added ones start hidden
+  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
+    if (!grid->isColumnHidden(c)) widths << grid->columnWidth(c);
+  ASSERT_EQ(widths.size(), kOriginalColumnCount);
   const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
   EXPECT_EQ(grid->columnWidth(TUrlListModel::colUrl),
             UrlColumnWidth(grid->width(), widths, TUrlListModel::colUrl, scrollBar));
