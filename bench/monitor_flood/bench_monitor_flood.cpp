@@ -17,7 +17,9 @@
 // that page in front, so its map and tables redraw four times a second.
 // Usage: bench_monitor_flood [--events N] [--bounds 5000,100000] [--filter TEXT] [--rate N]
 //                            [--url-length N] [--traffic off,on,shown] [--tiles off,on,shown]
-//                            [--repeat N] [--sim PATH]
+//                            [--repeat N] [--sort COLUMN] [--sim PATH]
+// (--sort shows that column, Duration for instance, and sorts the list by it: the resorts at
+// display rate count in the figures.)
 // (--url-length makes every URL that long: the flood of huge URLs. --filter "" runs without a
 // filter only.)
 #include <malloc.h>
@@ -46,6 +48,7 @@
 #include "config/config.h"
 #include "monitor/filter_bar.h"
 #include "monitor/monitor_page.h"
+#include "monitor/url_columns.h"
 #include "monitor/url_list_model.h"
 #include "server_link/soc_thread.h"
 #include "tiles/tile_stats.h"
@@ -102,6 +105,7 @@ struct TRunSettings {
   long long UrlLength = 0;
   QString Traffic = QStringLiteral("off");  // off, on (page built, behind) or shown
   QString Tiles = QStringLiteral("off");    // the same for the Tiles page
+  QString Sort;                             // a column's key; empty: arrival order
 };
 
 std::uint16_t StartSim(QProcess& sim, const QString& path, const QString& portFile,
@@ -166,6 +170,11 @@ TFigures Flood(const QString& simPath, const TRunSettings& run) {
     if (run.Tiles == QLatin1String("shown")) pages->setCurrentWidget(tilesPage);
   }
   window.show();
+  if (const int column = ColumnOfKeyName(run.Sort); column >= 0) {
+    TColumnLayout columns = WithColumnShown(page->ColumnLayout(), column, true);
+    columns.SortColumn = column;
+    page->ApplyColumnLayout(columns);
+  }
   page->FilterBar->edtFilter->setText(run.Filter);
   QApplication::processEvents();
 
@@ -291,6 +300,7 @@ int main(int argc, char* argv[]) {
   QStringList filters = {QString(), QStringLiteral("is:both")};  // about a tenth of the rows
   QStringList trafficModes = {QStringLiteral("off"), QStringLiteral("on")};
   QStringList tilesModes = {QStringLiteral("off")};
+  QString sort;
   int repeat = 1;  // runs per setting, the traffic modes taking turns; medians at the end
   QString simPath = QStringLiteral(VV_SIM_PATH);
   const QStringList args = QApplication::arguments();
@@ -313,12 +323,15 @@ int main(int argc, char* argv[]) {
       tilesModes = args[i + 1].split(',');
     } else if (args[i] == "--repeat") {
       repeat = std::max(1, args[i + 1].toInt());
+    } else if (args[i] == "--sort") {
+      sort = args[i + 1];
     } else if (args[i] == "--sim") {
       simPath = args[i + 1];
     }
   }
 
   auto rateOf = [](double n, double secs) { return secs > 0 ? n / secs : 0.0; };
+  if (!sort.isEmpty()) std::printf("Sorted by %s.\n\n", qPrintable(sort));
   std::printf(
       "| bound | filter | traffic page | tiles page | shown | events/s end to end | filling | "
       "at the bound | main thread "
@@ -347,6 +360,7 @@ int main(int argc, char* argv[]) {
             settings.Filter = filter;
             settings.Rate = rate;
             settings.UrlLength = urlLength;
+            settings.Sort = sort;
             const TFigures f = Flood(simPath, settings);
             const auto perEvent = [&f](double seconds) {
               return f.applied ? seconds * 1e6 / static_cast<double>(f.applied) : 0.0;
