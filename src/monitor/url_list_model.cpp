@@ -98,7 +98,8 @@ int TUrlListModel::HandleUrlDataBatch(const TUrlData* events, std::size_t count,
   // does without one.
   const bool followLast = chosen.Seq == kNoRow || chosen.IsLast;
   TUrlSelection sel;
-  sel.Current = FFilter.IsActive() ? kKeepSelection : selected;  // the rows' numbering only
+  // The rows' numbering only: filtered or sorted, the view's is another.
+  sel.Current = FFilter.IsActive() || Sorted() ? kKeepSelection : selected;
   for (std::size_t i = 0; i < count; ++i) FRows.Apply(events[i], now, reqBufLen, sel);
   return PublishChange(sel, chosen, followLast);
 }
