@@ -4,12 +4,14 @@
 // reports as cached, so the Tiles page shows them under its map. Each page is saved twice: in
 // the desktop's theme as <page>.png, then in the dark one as <page>-dark.png. Then the tray icon
 // in its three states with its tool tip and menu (tray.png), drawn here, as an offscreen desktop
-// has no tray.
+// has no tray. Last, the Monitor page once more with Duration and
+// Host shown, sorted by Duration, and the header's column menu open (columns.png).
 //   vantoview-screenshot [output-dir] [seconds] [language]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -24,6 +26,8 @@
 #include "config/config.h"
 #include "framework/synchronizer.h"
 #include "localization/global_language_manager.h"
+#include "monitor/monitor_page.h"
+#include "monitor/url_list_model.h"
 #include "server_link/soc_thread.h"
 #include "theme/theme_rules.h"
 #include "tiles/tiles_page.h"
@@ -160,6 +164,33 @@ int main(int argc, char* argv[]) {
     const QString tray = QDir(outDir).filePath(QStringLiteral("tray.png"));
     if (!TrayPicture(*window.Tray()).save(tray)) rc = 1;
     std::printf("%s\n", qPrintable(tray));
+
+    window.PageControl1->setCurrentWidget(window.tsMonitor);
+    window.resize(1000, 600);
+    TMonitorPage* monitor = window.tsMonitor;
+    TColumnLayout columns = monitor->ColumnLayout();
+    columns.Hidden[TUrlListModel::colDuration] = false;
+    columns.Hidden[TUrlListModel::colHost] = false;
+    columns.SortColumn = TUrlListModel::colDuration;
+    columns.Descending = true;
+    monitor->ApplyColumnLayout(columns);
+    monitor->FitUrlColumn();
+    Wait(500);
+    QHeaderView* header = monitor->URLGrid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(TUrlListModel::colHost) + 10, 8);
+    monitor->ShowColumnMenu(at);
+    Wait(300);
+    // Offscreen, a popup is a window of its own: drawn over the window's picture where it opened.
+    QImage picture = window.grab().toImage();
+    {
+      QPainter painter(&picture);
+      painter.drawPixmap(window.mapFromGlobal(monitor->pmColumns->pos()),
+                         monitor->pmColumns->grab());
+    }
+    monitor->pmColumns->hide();
+    const QString file = QDir(outDir).filePath(QStringLiteral("columns.png"));
+    if (!picture.save(file)) rc = 1;
+    std::printf("%s\n", qPrintable(file));
   }
   ReleaseGlobalLanguageManager();
   ReleaseSynchronizerFactory();
