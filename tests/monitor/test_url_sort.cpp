@@ -304,6 +304,22 @@ TEST_F(SortedModel, FollowsArrivalsTheBoundAndTheFilterAndKeepsTheSelection) {
   }
 }
 
+// A filter taken in a slice at a time while the list is sorted: the rows it saw, and those
+// that came or changed since, show in sorted order.
+TEST_F(SortedModel, AGradualFilterPublishesThroughTheSortedOrder) {
+  for (int i = 0; i < 600; ++i)
+    Feed(StartEvent(i, "http://h" + std::to_string(i % 3) + ".example/" + std::to_string(i)));
+  FModel.SetSort(TModel::colUrl, true, Selected());
+  FModel.BeginFilter(TUrlFilter(QStringLiteral("h1."), {}));
+  FModel.ContinueFilter(0);  // one slice
+  Feed(StartEvent(1000, "http://h1.example/late"));
+  Feed(FinishEvent(1, 200));  // seen before it changed
+  Select(FModel.ApplyPendingFilter(Selected()));
+  EXPECT_EQ(Column(TModel::colNumber), Expected(TModel::colUrl, true));
+  EXPECT_EQ(FModel.rowCount(), 201);
+  EXPECT_EQ(FModel.CellText(0, TModel::colUrl), "http://h1.example/late");
+}
+
 TEST_F(SortedModel, ExportFollowsTheSortedRowsAndTheShownColumns) {
   Feed(StartEvent(1, "http://b.example/osm/3/1/2.png"));
   Feed(StartEvent(2, "http://a.example/x"));
