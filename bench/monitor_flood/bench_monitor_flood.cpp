@@ -189,13 +189,13 @@ TFigures Flood(const QString& simPath, const TRunSettings& run) {
   QEventLoop loop;
 
   TSocThread link(&window, "127.0.0.1", port);
-  link.OnUrlDataBatch = [&](TSocThread* sender, const TUrlData* data, std::size_t count) {
+  link.OnUrlDataBatch = [&](TSocThread*, const TUrlData* data, std::size_t count) {
     if (f.applied == 0) {
       firstAt = clock.nsecsElapsed() * 1e-9;
       cpuFirst = ThreadCpuSeconds();
     }
     const double before = ThreadCpuSeconds();
-    page->HandleUrlDataBatch(sender, data, count);
+    page->HandleUrlDataBatch(data, count);
     if (traffic) {
       const double beforeStats = ThreadCpuSeconds();
       const qint64 now = trafficClock.elapsed();
