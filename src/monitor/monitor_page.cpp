@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +50,7 @@ constexpr int kLanguageBoxWidth = 212;
 constexpr int kCountRefreshMs = 100;  // the count follows a flood ten times a second
 constexpr int kDetailsRefreshMs = 50;
 constexpr int kDisplayRefreshMs = 50;  // a sorted list's changes, a running Duration
+constexpr int kSlowestDisplayRefreshMs = 250;
 
 // The accessible name is the button's caption; its hint (translated already) adds the key that
 // does the same.
@@ -436,10 +438,18 @@ void TMonitorPage::UpdateDisplayTimer() {
 
 void TMonitorPage::DisplayTick() {
   if (FModel->ResortDue()) {
+    QElapsedTimer cost;
+    cost.start();
     SelectRow(FModel->Resort(SelectedRow()));
     URLGrid->ForgetHintRow();
     ScheduleListCount();
     ScheduleDetails();
+    // A resort of a long list, and the view's new layout after it, cost time in proportion to
+    // the rows: under a flood they would take most of the window's time. The next one waits at
+    // least four times as long as this one took, so they never take more than a fifth of it.
+    const qint64 ms = cost.elapsed();
+    FDisplayTimer->setInterval(
+        static_cast<int>(std::clamp<qint64>(4 * ms, kDisplayRefreshMs, kSlowestDisplayRefreshMs)));
   }
   const int duration = TUrlListModel::colDuration;
   if (!URLGrid->isColumnHidden(duration))
