@@ -373,10 +373,13 @@ void TOptionsPage::ConnectHandlers() {
       {edtTileCachePath, TServerTextBox::TileCachePath, Label23},
       {edtFileCachePath, TServerTextBox::FileCachePath, Label24},
   };
-  for (const auto& [box, option, caption] : textBoxes) {
-    OnFocusOut(box, [this, box, option, caption] { editOptionChanged(box, option, caption); });
-    connect(box, &QLineEdit::textChanged, this,
-            [this, box, option] { editSetChangeFlag(box, option); });
+  // Named captures, not structured bindings: clang before 16 cannot capture a binding.
+  for (const auto& entry : textBoxes) {
+    OnFocusOut(entry.Box, [this, box = entry.Box, option = entry.Option, caption = entry.Caption] {
+      editOptionChanged(box, option, caption);
+    });
+    connect(entry.Box, &QLineEdit::textChanged, this,
+            [this, box = entry.Box, option = entry.Option] { editSetChangeFlag(box, option); });
   }
   const struct {
     QCheckBox* Box;
@@ -389,9 +392,9 @@ void TOptionsPage::ConnectHandlers() {
   };
   // toggled, not clicked: a screen reader's toggle action changes the box without a click, and
   // must send just the same. Filling the boxes holds FUpdating, so it sends nothing.
-  for (const auto& [box, option] : checkBoxes)
-    connect(box, &QCheckBox::toggled, this,
-            [this, box, option] { checkOptionChanged(box, option); });
+  for (const auto& entry : checkBoxes)
+    connect(entry.Box, &QCheckBox::toggled, this,
+            [this, box = entry.Box, option = entry.Option] { checkOptionChanged(box, option); });
 
   connect(trMaxZoom, &QSlider::valueChanged, this, &TOptionsPage::trMaxZoomChange);
   connect(btnReload, &QPushButton::clicked, this, &TOptionsPage::btnReloadClick);
