@@ -165,11 +165,8 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
 
 void TMonitorPage::BuildShortcuts() {
   // Within the page (the grid's own only where a key means something else elsewhere).
-  const auto shortcut = [this](QKeySequence keys, QWidget* scope, Qt::ShortcutContext context,
-                               auto handler) {
-    auto* s = new QShortcut(keys, scope, handler, context);
-    return s;
-  };
+  const auto shortcut = [](QKeySequence keys, QWidget* scope, Qt::ShortcutContext context,
+                           auto handler) { return new QShortcut(keys, scope, handler, context); };
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, Qt::WidgetWithChildrenShortcut, [this] {
     FilterBar->edtFilter->setFocus(Qt::ShortcutFocusReason);
     FilterBar->edtFilter->selectAll();
