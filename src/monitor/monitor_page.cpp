@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Monitor page's widgets and their wiring. The rows, the filter, the export and the
-// hints each live in their own files; this page only connects them to the controls.
+// The Monitor page's widgets and their wiring. The rows, the filter, the export, the hints and
+// the columns' geometry each live in their own files; this page only connects them to the
+// controls.
 #include "monitor_page.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -32,12 +32,12 @@
 #include "details_pane.h"
 #include "export_job.h"
 #include "filter_bar.h"
-#include "grid_columns.h"
 #include "language_ui/key_names.h"
 #include "localization/gnugettext.h"
 #include "resources/resources.h"
 #include "server_link/link_commands_interface.h"
 #include "theme/theme_rules.h"
+#include "url_grid_columns.h"
 #include "url_grid_delegate.h"
 #include "url_grid_view.h"
 #include "url_list_model.h"
@@ -93,9 +93,9 @@ TMonitorPage::TMonitorPage(ILinkCommands* link, QWidget* parent) : QWidget(paren
   splMonitor->addWidget(pnlDetails);
   splMonitor->setStretchFactor(0, 1);
   splMonitor->setStretchFactor(1, 0);
-  FitGridMinimumWidth();
+  FColumns->FitMinimumWidth(kUrlMinWidth);
   connect(URLGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-    if (column != TUrlListModel::colUrl) FitGridMinimumWidth();
+    if (column != TUrlListModel::colUrl) FColumns->FitMinimumWidth(kUrlMinWidth);
   });
   pnlDetails->setMinimumWidth(kDetailsMinWidth);
 
@@ -237,10 +237,7 @@ void TMonitorPage::BuildGrid() {
   titles->setStretchLastSection(false);
   titles->setMinimumSectionSize(1);
   titles->setSectionsMovable(true);
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
-    titles->resizeSection(c, TUrlListModel::kDesignColumnWidths[c]);
-    FKeptWidths[c] = TUrlListModel::kDesignColumnWidths[c];
-  }
+  FColumns = std::make_unique<TUrlGridColumns>(URLGrid);
   connect(titles, &QHeaderView::sectionClicked, this, &TMonitorPage::URLGridTitleClick);
   titles->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(titles, &QHeaderView::customContextMenuRequested, this, &TMonitorPage::ShowColumnMenu);
@@ -350,8 +347,7 @@ void TMonitorPage::SetColumnShown(int column, bool shown) {
 }
 
 void TMonitorPage::miResetColumnsClick() {
-  for (int c = kOriginalColumnCount; c < TUrlListModel::ColumnCount; ++c)
-    FKeptWidths[c] = TUrlListModel::kDesignColumnWidths[c];
+  FColumns->ForgetAddedWidths();
   ApplyColumnLayout(DefaultColumnLayout());
   FitUrlColumn();
 }
@@ -361,56 +357,18 @@ void TMonitorPage::URLGridTitleClick(int column) {
   ApplySort(layout.SortColumn, layout.Descending);
 }
 
-int TMonitorPage::KeptColumnWidth(int column) const {
-  return URLGrid->isColumnHidden(column) ? FKeptWidths[column] : URLGrid->columnWidth(column);
-}
-
 TColumnLayout TMonitorPage::ColumnLayout() const {
-  const QHeaderView* titles = URLGrid->horizontalHeader();
-  TColumnLayout layout;
-  for (int v = 0; v < TUrlListModel::ColumnCount; ++v)
-    layout.Order.push_back(titles->logicalIndex(v));
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
-    layout.Hidden[c] = titles->isSectionHidden(c);
-    const int width = KeptColumnWidth(c);
-    if (c >= kOriginalColumnCount && width != TUrlListModel::kDesignColumnWidths[c])
-      layout.Widths[c] = width;
-  }
+  TColumnLayout layout = FColumns->Layout();
   layout.SortColumn = FModel->SortColumn();
   layout.Descending = FModel->Sorted() && FModel->SortDescending();
   return layout;
 }
 
-void TMonitorPage::SetColumnHidden(int column, bool hidden) {
-  if (URLGrid->isColumnHidden(column) == hidden) return;
-  if (hidden) {
-    FKeptWidths[column] = URLGrid->columnWidth(column);
-    URLGrid->setColumnHidden(column, true);
-  } else {
-    URLGrid->setColumnHidden(column, false);
-    URLGrid->setColumnWidth(column, std::max(FKeptWidths[column], 1));
-  }
-}
-
 void TMonitorPage::ApplyColumnLayout(const TColumnLayout& layout) {
-  QHeaderView* titles = URLGrid->horizontalHeader();
-  for (int v = 0; v < static_cast<int>(layout.Order.size()); ++v) {
-    const int from = titles->visualIndex(layout.Order[v]);
-    if (from != v && from >= 0) titles->moveSection(from, v);
-  }
-  for (int c = kOriginalColumnCount; c < TUrlListModel::ColumnCount; ++c) {
-    if (layout.Widths[c] <= 0) continue;
-    FKeptWidths[c] = layout.Widths[c];
-    if (!URLGrid->isColumnHidden(c)) URLGrid->setColumnWidth(c, layout.Widths[c]);
-  }
-  // Shown first: the last shown column is never hidden on the way.
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
-    if (!layout.Hidden[c]) SetColumnHidden(c, false);
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c)
-    if (layout.Hidden[c]) SetColumnHidden(c, true);
+  FColumns->Apply(layout);
   const bool sortShown = layout.SortColumn >= 0 && !layout.Hidden[layout.SortColumn];
   ApplySort(sortShown ? layout.SortColumn : -1, sortShown && layout.Descending);
-  FitGridMinimumWidth();
+  FColumns->FitMinimumWidth(kUrlMinWidth);
 }
 
 void TMonitorPage::ApplySort(int column, bool descending) {
@@ -650,60 +608,6 @@ void TMonitorPage::ApplyReqBufLen(int reqBufLen) {
   SelectRow(FModel->TrimToBound(reqBufLen, SelectedRow()));
   UpdateListCount();
   ScheduleDetails();
-}
-
-void TMonitorPage::FitGridMinimumWidth() {
-  // When the window narrows, the grid gives up width until the URL column is down to its least,
-  // then the pane does; the other columns keep the widths they have.
-  int others = 0;
-  int shown = 0;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
-    if (c != TUrlListModel::colUrl) others += URLGrid->columnWidth(c);  // 0 when hidden
-    if (!URLGrid->isColumnHidden(c)) ++shown;
-  }
-  URLGrid->setMinimumWidth(others + kUrlMinWidth + shown +
-                           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid) +
-                           2 * URLGrid->frameWidth());
-}
-
-void TMonitorPage::ApplyStoredColumnWidths(const QList<std::int32_t>& stored) {
-  QList<int> design(TUrlListModel::kDesignColumnWidths.begin(),
-                    TUrlListModel::kDesignColumnWidths.end());
-  // With no widths stored at all, the byte columns show ten digits whole; stored widths, even
-  // for some columns only, keep the others at their design widths as they always were.
-  const int tenDigits = URLGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
-                        2 * kCellTextMargin + 1;
-  if (stored.isEmpty())
-    for (const int c : {TUrlListModel::colTotal, TUrlListModel::colInet, TUrlListModel::colCache})
-      design[c] = std::max(design[c], tenDigits);
-  // urlwin's ColumnN hold the first eight; the added columns keep theirs in [columns].
-  design.resize(kOriginalColumnCount);
-  const QList<int> widths = StartColumnWidths(design, stored.mid(0, kOriginalColumnCount));
-  for (int c = 0; c < widths.size(); ++c) {
-    FKeptWidths[c] = widths[c];
-    if (!URLGrid->isColumnHidden(c)) URLGrid->setColumnWidth(c, widths[c]);
-  }
-}
-
-QList<std::int32_t> TMonitorPage::StoredColumnWidths() const {
-  QList<std::int32_t> widths;
-  for (int c = 0; c < kOriginalColumnCount; ++c) widths << KeptColumnWidth(c);
-  return widths;
-}
-
-void TMonitorPage::FitUrlColumn() {
-  if (URLGrid->isColumnHidden(TUrlListModel::colUrl)) return;
-  // The shown columns only: a hidden one takes neither width nor its pixel of grid line.
-  QList<int> widths;
-  int url = 0;
-  for (int c = 0; c < TUrlListModel::ColumnCount; ++c) {
-    if (URLGrid->isColumnHidden(c)) continue;
-    if (c == TUrlListModel::colUrl) url = static_cast<int>(widths.size());
-    widths << URLGrid->columnWidth(c);
-  }
-  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, URLGrid);
-  URLGrid->setColumnWidth(TUrlListModel::colUrl,
-                          UrlColumnWidth(URLGrid->width(), widths, url, scrollBar));
 }
 
 void TMonitorPage::URLGridMouseDown(Qt::MouseButton button, const QPoint& pos) {

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "url_columns.h"
+#include "url_grid_columns.h"
 #include "url_grid_view.h"
 
 class QAction;
@@ -63,13 +65,13 @@ class TMonitorPage : public QWidget {
   // The list bound changed (the Options page has read and stored it): drops the oldest rows at
   // once until it holds.
   void ApplyReqBufLen(int reqBufLen);
-  // The grid's column widths: stored ones applied at start, the current ones to store at the
-  // end, and the URL column fitted to the free width.
-  void ApplyStoredColumnWidths(const QList<std::int32_t>& stored);
   // The list's colours for the palette in use; run again whenever it changes.
   void ApplyThemeColors();
-  QList<std::int32_t> StoredColumnWidths() const;
-  void FitUrlColumn();
+  // The grid's column widths: stored ones applied at start, the current ones to store at the
+  // end, and the URL column fitted to the free width.
+  void ApplyStoredColumnWidths(const QList<std::int32_t>& stored) { FColumns->ApplyStored(stored); }
+  QList<std::int32_t> StoredColumnWidths() const { return FColumns->Stored(); }
+  void FitUrlColumn() { FColumns->FitUrlColumn(); }
   // The columns as shown: order, hidden ones, sort, the added columns' widths; and the same
   // applied (at start from the settings' [columns], and by "Reset columns").
   TColumnLayout ColumnLayout() const;
@@ -80,8 +82,6 @@ class TMonitorPage : public QWidget {
   void miResetColumnsClick();
   // A click on a column's title: ascending, descending, then arrival order.
   void URLGridTitleClick(int column);
-  // The grid's least width: the other columns as they are, and the URL column at its least.
-  void FitGridMinimumWidth();
   // The position is in the coordinates of the grid's viewport.
   void URLGridMouseDown(Qt::MouseButton button, const QPoint& pos);
   void miCopyUrlClick();
@@ -139,8 +139,6 @@ class TMonitorPage : public QWidget {
   void BuildMenu();
   void BuildColumnMenu();
   void ApplySort(int column, bool descending);
-  void SetColumnHidden(int column, bool hidden);
-  int KeptColumnWidth(int column) const;  // a hidden column's width from before it was hidden
   void UpdateDisplayTimer();
   // At display rate: a sorted list takes what changed, a shown Duration column counts on.
   void DisplayTick();
@@ -163,5 +161,5 @@ class TMonitorPage : public QWidget {
   QTimer* FDetailsTimer = nullptr;
   QTimer* FFilterSlices = nullptr;
   QTimer* FDisplayTimer = nullptr;
-  std::array<int, kUrlColumnCount> FKeptWidths{};
+  std::unique_ptr<TUrlGridColumns> FColumns;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Presenting the rows to the grid as a Qt model (what it was told, what the filter
-// shows, the cell texts). The rows' own rules live in url_rows.cpp.
+// shows, in which order, the cell texts). The rows' own rules live in url_rows.cpp.
 #include "url_list_model.h"
 
 #include <QElapsedTimer>
