@@ -4,9 +4,6 @@
 #include <QLocale>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <unordered_map>
-
 #include "localization/gnugettext.h"
 #include "tile_texts.h"
 #include "tms_marks.h"
@@ -23,61 +20,13 @@ std::vector<TLayerTableModel::TRow> TLayerTableModel::RowsOf(const TTileStats& s
 }
 
 TLayerTableModel::TLayerTableModel(TTmsMarks* marks, QObject* parent)
-    : QAbstractTableModel(parent), FMarks(marks) {}
+    : TKeyedTableModel(parent), FMarks(marks) {}
 
 std::string TLayerTableModel::KeyOf(const TRow& row) { return (row.IsOther ? '1' : '0') + row.Key; }
-
-void TLayerTableModel::SetRows(std::vector<TRow> rows) {
-  std::unordered_map<std::string, std::size_t> incoming;
-  incoming.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) incoming.emplace(KeyOf(rows[i]), i);
-
-  // Gone layers, from the bottom up, one removal per block of neighbours.
-  for (int last = static_cast<int>(FRows.size()) - 1; last >= 0;) {
-    if (incoming.count(KeyOf(FRows[static_cast<std::size_t>(last)])) != 0) {
-      --last;
-      continue;
-    }
-    int first = last;
-    while (first > 0 && incoming.count(KeyOf(FRows[static_cast<std::size_t>(first - 1)])) == 0)
-      --first;
-    beginRemoveRows(QModelIndex(), first, last);
-    FRows.erase(FRows.begin() + first, FRows.begin() + last + 1);
-    endRemoveRows();
-    last = first - 1;
-  }
-
-  std::vector<bool> placed(rows.size(), false);
-  int firstChanged = -1;
-  int lastChanged = -1;
-  for (std::size_t r = 0; r < FRows.size(); ++r) {
-    const std::size_t i = incoming.at(KeyOf(FRows[r]));
-    placed[i] = true;
-    if (FRows[r].Total == rows[i].Total && FRows[r].Tiles == rows[i].Tiles) continue;
-    FRows[r].Total = rows[i].Total;
-    FRows[r].Tiles = rows[i].Tiles;
-    if (firstChanged < 0) firstChanged = static_cast<int>(r);
-    lastChanged = static_cast<int>(r);
-  }
-  if (firstChanged >= 0)
-    emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
-
-  const auto added = static_cast<int>(std::count(placed.begin(), placed.end(), false));
-  if (added == 0) return;
-  const int first = static_cast<int>(FRows.size());
-  beginInsertRows(QModelIndex(), first, first + added - 1);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (!placed[i]) FRows.push_back(std::move(rows[i]));
-  endInsertRows();
-}
 
 void TLayerTableModel::MarksChanged() {
   if (!FRows.empty())
     emit dataChanged(index(0, colTms), index(rowCount() - 1, colTms), {Qt::CheckStateRole});
-}
-
-int TLayerTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
 
 int TLayerTableModel::columnCount(const QModelIndex& parent) const {

@@ -35,6 +35,7 @@ struct THostRow {
   bool IsOther = false;
   THostCounts Counts;
 
+  friend bool operator==(const THostRow&, const THostRow&) = default;
   // Cache bytes over all bytes, 0..1; none while the host moved no bytes.
   std::optional<double> HitRatioBytes() const;
 };

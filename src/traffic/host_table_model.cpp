@@ -9,58 +9,10 @@
 #include "traffic_texts.h"
 #include "utils/utils.h"
 
-THostTableModel::THostTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+THostTableModel::THostTableModel(QObject* parent) : TKeyedTableModel(parent) {}
 
 std::string THostTableModel::KeyOf(const THostRow& row) {
   return (row.IsOther ? '1' : '0') + row.Host;
-}
-
-void THostTableModel::SetRows(std::vector<THostRow> rows) {
-  std::unordered_map<std::string, std::size_t> incoming;
-  incoming.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) incoming.emplace(KeyOf(rows[i]), i);
-
-  // Gone hosts, from the bottom up, one removal per block of neighbours.
-  for (int last = static_cast<int>(FRows.size()) - 1; last >= 0;) {
-    if (incoming.count(KeyOf(FRows[static_cast<std::size_t>(last)])) != 0) {
-      --last;
-      continue;
-    }
-    int first = last;
-    while (first > 0 && incoming.count(KeyOf(FRows[static_cast<std::size_t>(first - 1)])) == 0)
-      --first;
-    beginRemoveRows(QModelIndex(), first, last);
-    FRows.erase(FRows.begin() + first, FRows.begin() + last + 1);
-    endRemoveRows();
-    last = first - 1;
-  }
-
-  // The hosts that stay take their new counts where they are.
-  std::vector<bool> placed(rows.size(), false);
-  int firstChanged = -1;
-  int lastChanged = -1;
-  for (std::size_t r = 0; r < FRows.size(); ++r) {
-    const std::size_t i = incoming.at(KeyOf(FRows[r]));
-    placed[i] = true;
-    if (FRows[r].Counts == rows[i].Counts) continue;
-    FRows[r].Counts = rows[i].Counts;
-    if (firstChanged < 0) firstChanged = static_cast<int>(r);
-    lastChanged = static_cast<int>(r);
-  }
-  if (firstChanged >= 0)
-    emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
-
-  const auto added = static_cast<int>(std::count(placed.begin(), placed.end(), false));
-  if (added == 0) return;
-  const int first = static_cast<int>(FRows.size());
-  beginInsertRows(QModelIndex(), first, first + added - 1);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (!placed[i]) FRows.push_back(std::move(rows[i]));
-  endInsertRows();
-}
-
-int THostTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
 
 int THostTableModel::columnCount(const QModelIndex& parent) const {

@@ -3,15 +3,13 @@
 // The busiest hosts as a table. Updating keeps each host on its row (new hosts are appended,
 // hosts no longer counted are removed), so a sorting proxy and the view keep the user's order,
 // selection and scroll position across the updates.
-#include <QAbstractTableModel>
-
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host_table.h"
+#include "utils/keyed_table_model.h"
 
-class THostTableModel : public QAbstractTableModel {
+class THostTableModel : public TKeyedTableModel<THostRow> {
   Q_OBJECT
  public:
   enum TColumn {
@@ -28,10 +26,8 @@ class THostTableModel : public QAbstractTableModel {
 
   explicit THostTableModel(QObject* parent = nullptr);
 
-  void SetRows(std::vector<THostRow> rows);
-  const THostRow& Row(int row) const { return FRows[static_cast<std::size_t>(row)]; }
+  void SetRows(std::vector<THostRow> rows) { ReplaceRows(std::move(rows), KeyOf); }
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
@@ -40,6 +36,4 @@ class THostTableModel : public QAbstractTableModel {
  private:
   // The shared row is told apart by IsOther, not by its name, which a real host may bear.
   static std::string KeyOf(const THostRow& row);
-
-  std::vector<THostRow> FRows;
 };
