@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "tile_events.h"
+#include "server_events.h"
 #include "tiles/tile_cells.h"
 #include "tiles/tile_map_view.h"
 #include "tiles/tms_marks.h"
@@ -26,7 +26,7 @@ class TileCells : public ::testing::Test {
   void Finish(const std::string& url, std::uint16_t http, std::uint64_t inet, std::uint64_t cache,
               int times = 1) {
     for (int i = 0; i < times; ++i)
-      FStats.HandleUrlData(FinishEvent(FNextId++, http, inet, cache, {}, url));
+      FStats.HandleUrlData(FinishEvent(FNextId++, http, inet, cache, 0, url));
   }
 
   std::int32_t FNextId = 1;

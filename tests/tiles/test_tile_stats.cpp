@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tile_events.h"
+#include "server_events.h"
 #include "tiles/tile_stats.h"
 
 namespace {
@@ -44,7 +44,7 @@ class TileStats : public ::testing::Test {
                const std::string& path = {}, std::uint32_t error = 0) {
     const std::int32_t id = FNextId++;
     FStats.HandleUrlData(StartEvent(id, url));
-    FStats.HandleUrlData(FinishEvent(id, http, inet, cache, path, {}, error));
+    FStats.HandleUrlData(FinishEvent(id, http, inet, cache, error, {}, path));
   }
 
   std::int32_t FNextId = 1;
@@ -103,13 +103,13 @@ TEST_F(TileStats, CountsEachFinishedRequestByLayerZoomAndOutcome) {
 
 TEST_F(TileStats, AFinishNamesItsOwnTileWhenItsStartWasNotSeen) {
   // Finishes with their URL, no start: counted by that URL.
-  FStats.HandleUrlData(FinishEvent(50, 200, 10, 0, {}, Osm(5, 1, 2)));
+  FStats.HandleUrlData(FinishEvent(50, 200, 10, 0, 0, Osm(5, 1, 2)));
   // Nor a URL: nothing to count.
   FStats.HandleUrlData(FinishEvent(51, 200, 10, 0));
   // Two requests whose Ids share a place: the older one's finish needs its own URL.
   FStats.HandleUrlData(StartEvent(7, Osm(6, 1, 1)));
   FStats.HandleUrlData(StartEvent(7 + 4096, Osm(6, 2, 2)));
-  FStats.HandleUrlData(FinishEvent(7, 200, 10, 0, {}, Osm(6, 1, 1)));
+  FStats.HandleUrlData(FinishEvent(7, 200, 10, 0, 0, Osm(6, 1, 1)));
   FStats.HandleUrlData(FinishEvent(7 + 4096, 200, 10, 0));
   // A second start of an Id counts where the second one points.
   FStats.HandleUrlData(StartEvent(9, Osm(7, 1, 1)));
@@ -244,13 +244,14 @@ TEST(TileStatsBound, BeyondTheBoundNewTilesCountOnlyInTheTables) {
   std::int32_t id = 1;
   for (std::uint32_t x = 0; x < 150; ++x) {
     stats.HandleUrlData(StartEvent(id, Osm(10, x, 5)));
-    stats.HandleUrlData(FinishEvent(id++, 200, 0, 10, "/c/10/" + std::to_string(x) + "/5.png"));
+    stats.HandleUrlData(
+        FinishEvent(id++, 200, 0, 10, 0, {}, "/c/10/" + std::to_string(x) + "/5.png"));
   }
   EXPECT_EQ(stats.TileCount(), 100u);
   EXPECT_TRUE(stats.Full());
   // Kept tiles still count; new ones only in the layer and zoom figures.
-  stats.HandleUrlData(FinishEvent(id++, 200, 0, 10, {}, Osm(10, 0, 5)));
-  stats.HandleUrlData(FinishEvent(id++, 200, 0, 10, {}, Osm(10, 149, 5)));
+  stats.HandleUrlData(FinishEvent(id++, 200, 0, 10, 0, Osm(10, 0, 5)));
+  stats.HandleUrlData(FinishEvent(id++, 200, 0, 10, 0, Osm(10, 149, 5)));
   EXPECT_EQ(stats.ZoomTotals()[10].Requests, 152u);
   EXPECT_EQ(stats.Tile(0).Requests(), 2u);
   EXPECT_EQ(stats.TileCount(), 100u);
@@ -288,7 +289,7 @@ TEST(TileStatsBound, LayersPastTheBoundShareOneRow) {
   std::int32_t id = 1;
   for (std::size_t i = 0; i < kMaxTileLayers + 100; ++i) {
     const std::string url = "http://h.example/l" + std::to_string(i) + "/3/4/2.png";
-    stats.HandleUrlData(FinishEvent(id++, 200, 10, 0, {}, url));
+    stats.HandleUrlData(FinishEvent(id++, 200, 10, 0, 0, url));
   }
   ASSERT_EQ(stats.LayerCount(), kMaxTileLayers);
   const TTileLayer& other = stats.Layer(kMaxTileLayers - 1);

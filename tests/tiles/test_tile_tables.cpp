@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "qt_print.h"
-#include "tile_events.h"
+#include "server_events.h"
 #include "tiles/layer_table_model.h"
 #include "tiles/tms_marks.h"
 #include "tiles/zoom_table_model.h"
@@ -24,7 +24,7 @@ class TileTables : public ::testing::Test {
   void TearDown() override { QLocale::setDefault(FSavedLocale); }
 
   void Finish(const std::string& url, std::uint16_t http, std::uint64_t inet, std::uint64_t cache) {
-    FStats.HandleUrlData(FinishEvent(FNextId++, http, inet, cache, {}, url));
+    FStats.HandleUrlData(FinishEvent(FNextId++, http, inet, cache, 0, url));
   }
   static QString Cell(const QAbstractItemModel& model, int row, int column,
                       int role = Qt::DisplayRole) {

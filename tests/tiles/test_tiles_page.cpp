@@ -30,9 +30,9 @@
 #include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
+#include "server_events.h"
 #include "settings_sandbox.h"
 #include "theme/theme_rules.h"
-#include "tile_events.h"
 #include "tiles/layer_table_model.h"
 #include "tiles/tile_map.h"
 #include "tiles/tile_stats.h"
@@ -230,7 +230,7 @@ TEST_F(TilesPage, CachedTilesShowUnderTheColoursAndAncestorsFillTheRest) {
   const auto finish = [&](int z, std::uint32_t x, std::uint32_t y, const std::string& path) {
     const std::int32_t id = FNextId++;
     FStats.HandleUrlData(StartEvent(id, Url(kOsm, z, x, y)));
-    FStats.HandleUrlData(FinishEvent(id, 200, 100, 0, path));
+    FStats.HandleUrlData(FinishEvent(id, 200, 100, 0, 0, {}, path));
   };
   finish(3, 4, 2, picture("red.png", {Qt::red}));
   finish(2, 2, 1, picture("quarters.png", {Qt::blue, Qt::green, Qt::yellow, Qt::magenta}));

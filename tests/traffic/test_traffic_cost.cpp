@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server_events.h"
 #include "traffic/traffic_stats.h"
-#include "traffic_events.h"
 
 // Every allocation of this program is counted, so the test can see the ones an event makes.
 namespace {

@@ -36,13 +36,13 @@
 #include "file_dialog_script.h"
 #include "message_box_capture.h"
 #include "qt_print.h"
+#include "server_events.h"
 #include "theme/theme_rules.h"
 #include "traffic/chart_runs.h"
 #include "traffic/host_table_model.h"
 #include "traffic/traffic_chart.h"
 #include "traffic/traffic_page.h"
 #include "traffic/traffic_stats.h"
-#include "traffic_events.h"
 #include "wait_until.h"
 
 namespace {

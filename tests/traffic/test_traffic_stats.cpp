@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "server_events.h"
 #include "traffic/traffic_stats.h"
-#include "traffic_events.h"
 
 namespace {
 

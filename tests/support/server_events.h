@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The server events of the traffic tests: a request started, a request finished, a STAT snapshot.
+// Server events for the tests: a request started, a request finished, a STAT snapshot.
 #include <cstdint>
 #include <string>
 
@@ -13,8 +13,10 @@ inline TUrlData StartEvent(std::int32_t id, std::string url) {
   return d;
 }
 
+// A finish without a URL or cached file of its own unless one is given.
 inline TUrlData FinishEvent(std::int32_t id, std::uint16_t http, std::uint64_t inet,
-                            std::uint64_t cache, std::uint32_t error = 0, std::string url = {}) {
+                            std::uint64_t cache, std::uint32_t error = 0, std::string url = {},
+                            std::string filePath = {}) {
   TUrlData d;
   d.Id = id;
   d.HttpCode = http;
@@ -22,6 +24,7 @@ inline TUrlData FinishEvent(std::int32_t id, std::uint16_t http, std::uint64_t i
   d.InetBytes = inet;
   d.CacheBytes = cache;
   d.Url = std::move(url);
+  d.FilePath = std::move(filePath);
   d.Finished = 1;
   return d;
 }
