@@ -66,8 +66,11 @@ void TUrlGridColumns::Apply(const TColumnLayout& layout) {
 }
 
 void TUrlGridColumns::ForgetAddedWidths() {
-  for (int c = kOriginalColumnCount; c < kUrlColumnCount; ++c)
+  // A shown one too: hiding it next would keep its width as the one to come back at.
+  for (int c = kOriginalColumnCount; c < kUrlColumnCount; ++c) {
     FKeptWidths[c] = TUrlListModel::kDesignColumnWidths[c];
+    if (!FGrid->isColumnHidden(c)) FGrid->setColumnWidth(c, FKeptWidths[c]);
+  }
 }
 
 void TUrlGridColumns::ApplyStored(const QList<std::int32_t>& stored) {

@@ -697,8 +697,13 @@ TEST_F(MonitorPage, TheHeaderMenuShowsAndHidesColumnsAndResetsThem) {
 
   header->moveSection(header->visualIndex(TModel::colState), 0);
   FPage->URLGridTitleClick(TModel::colTime);
+  FPage->SetColumnShown(TModel::colHost, true);  // widened while shown, then reset
+  FGrid->setColumnWidth(TModel::colHost, 200);
   FPage->miResetColumns->trigger();
   EXPECT_EQ(FPage->ColumnLayout(), DefaultColumnLayout());
+  FPage->SetColumnShown(TModel::colHost, true);
+  EXPECT_EQ(FGrid->columnWidth(TModel::colHost), TModel::kDesignColumnWidths[TModel::colHost]);
+  FPage->SetColumnShown(TModel::colHost, false);
   for (int c = 0; c < kOriginalColumnCount; ++c)  // kept while hidden; the URL fits the rest
     if (c != TModel::colUrl) EXPECT_EQ(FGrid->columnWidth(c), TModel::kDesignColumnWidths[c]) << c;
   EXPECT_FALSE(FModel->Sorted());
