@@ -32,7 +32,10 @@ TUrlSortValue SortValueOf(const TUrlRow& row, int column, std::int64_t nowMs) {
     case TUrlListModel::colNumber: return {row.Number, {}};
     case TUrlListModel::colTime: return {row.TimeSecs, {}};
     case TUrlListModel::colUrl: return {0, row.Url};
-    case TUrlListModel::colTotal: return {bytes(row.InetBytes + row.CacheBytes), {}};
+    case TUrlListModel::colTotal:  // the server's counts may be anything: no wrapping round
+      return {bytes(row.InetBytes > UINT64_MAX - row.CacheBytes ? UINT64_MAX
+                                                                : row.InetBytes + row.CacheBytes),
+              {}};
     case TUrlListModel::colInet: return {bytes(row.InetBytes), {}};
     case TUrlListModel::colCache: return {bytes(row.CacheBytes), {}};
     case TUrlListModel::colState: return {!finished ? 0 : row.Info.IsError ? 2 : 1, {}};

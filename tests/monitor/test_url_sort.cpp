@@ -242,6 +242,16 @@ TEST_F(SortedModel, NewColumnsShowDurationHostAndZoom) {
   EXPECT_EQ(FModel.CellText(1, TModel::colZoom).trimmed(), "");
 }
 
+TEST_F(SortedModel, TotalsPastTheRangeOfBytesSortAsTheLargest) {
+  Feed(StartEvent(1));
+  Feed(FinishEvent(1, 200, 0, "OK", UINT64_MAX, 1));  // a wrapped sum would be 0
+  Feed(StartEvent(2));
+  Feed(FinishEvent(2, 200, 0, "OK", 10, 0));
+  FModel.SetSort(TModel::colTotal, false, Selected());
+  EXPECT_EQ(Column(TModel::colNumber), Expected(TModel::colTotal, false));
+  EXPECT_EQ(FModel.CellText(0, TModel::colInet).trimmed(), "10");
+}
+
 TEST_F(SortedModel, ClicksCycleTheOrderAndBackToArrival) {
   const char* hosts[] = {"c.example", "a.example", "b.example", "a.example"};
   for (int i = 0; i < 4; ++i) Feed(StartEvent(i, std::string("http://") + hosts[i] + "/x"));
