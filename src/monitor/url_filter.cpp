@@ -40,7 +40,8 @@ class TRowTile {
   const std::optional<TTileAddress>& Address() {
     if (!FRead) {
       FRead = true;
-      FAddress = RecognizeTile(FUrl.toUtf8().toStdString());
+      const QByteArray utf8 = FUrl.toUtf8();
+      FAddress = RecognizeTile(std::string_view(utf8.constData(), utf8.size()));
       if (FAddress && SharedTmsMarks().Contains(FAddress->LayerKey))
         FAddress->Tile.Y = FlipY(FAddress->Tile.Z, FAddress->Tile.Y);
     }
