@@ -67,7 +67,7 @@ TColumnLayout ReadColumnLayout(const TColumnTexts& texts) {
       if (const int c = ColumnOfKeyName(name); c >= 0) layout.Hidden[c] = true;
   }
   if (std::all_of(layout.Hidden.begin(), layout.Hidden.end(), [](bool h) { return h; }))
-    layout.Hidden[2] = false;  // the URL: a list with no column would show nothing at all
+    layout.Hidden[kUrlColumn] = false;  // a list with no column would show nothing at all
   if (texts.Sort) {
     const int c = ColumnOfKeyName(texts.Sort->trimmed());
     layout.SortColumn = c >= 0 && !layout.Hidden[c] ? c : -1;

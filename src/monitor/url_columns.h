@@ -21,6 +21,7 @@
 // The first eight columns, whose widths stay in [urlwin] ColumnN; the ones after them are new.
 constexpr int kOriginalColumnCount = 8;
 constexpr int kUrlColumnCount = 11;
+constexpr int kUrlColumn = 2;  // the one column a list cannot do without
 
 struct TColumnLayout {
   std::vector<int> Order;  // every column once, in shown order

@@ -61,7 +61,8 @@ class TUrlListModel : public QAbstractTableModel {
     colZoom,
     ColumnCount
   };
-  static_assert(ColumnCount == kUrlColumnCount && colDuration == kOriginalColumnCount);
+  static_assert(ColumnCount == kUrlColumnCount && colDuration == kOriginalColumnCount &&
+                colUrl == kUrlColumn);
   static constexpr std::array<int, ColumnCount> kDesignColumnWidths = {38, 56, 282, 64,  64, 64,
                                                                        64, 64, 64,  120, 40};
   static constexpr int kKeepSelection = TUrlSelection::kKeep;
