@@ -36,6 +36,12 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
   for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
 }
 
+// The highest line a point draws: the stack's top, or the errors, which a request that moved no
+// bytes adds to no band of the stack (a timed-out upstream fails every request so).
+double RequestPeak(const THistoryPoint& p) {
+  return std::max(p.NetOnlyPerSec + p.CacheOnlyPerSec + p.BothPerSec, p.ErrorsPerSec);
+}
+
 }  // namespace
 
 TTrafficChart::TTrafficChart(QWidget* parent) : QChartView(new QChart, parent) {
@@ -203,11 +209,11 @@ void TTrafficChart::Draw(std::vector<THistoryPoint> points, THistoryView view, q
     axis->setTitleText(unit.Name);
     UpdateSeries(unit.Bytes, scale.Bottom);
   } else {
-    std::vector<double> stacks;
-    stacks.reserve(FPoints.size());
+    std::vector<double> peaks;
+    peaks.reserve(FPoints.size());
     for (const THistoryPoint& p : FPoints)
-      if (!p.Gap) stacks.push_back(p.NetOnlyPerSec + p.CacheOnlyPerSec + p.BothPerSec);
-    FRequestScale = RobustLinearScale(stacks);
+      if (!p.Gap) peaks.push_back(RequestPeak(p));
+    FRequestScale = RobustLinearScale(peaks);
     auto* axis = static_cast<QValueAxis*>(FAxisValue);
     axis->setRange(0, FRequestScale.Top);
     axis->setTickCount(static_cast<int>(std::lround(FRequestScale.Top / FRequestScale.Step)) + 1);
@@ -281,7 +287,7 @@ void TTrafficChart::UpdateSeries(double unit, double floor) {
   if (FClippedMarks == nullptr) return;
   QList<QPointF> marks;
   for (const THistoryPoint& p : FPoints)
-    if (!p.Gap && p.NetOnlyPerSec + p.CacheOnlyPerSec + p.BothPerSec > FRequestScale.Top)
+    if (!p.Gap && RequestPeak(p) > FRequestScale.Top)
       marks.append(QPointF(static_cast<qreal>(p.TimeMs + FWallOffsetMs), FRequestScale.Top));
   FClippedMarks->replace(marks);
   FClippedMarks->setName(Translate("Clipped peak"));

@@ -365,6 +365,26 @@ TEST_F(TrafficPage, RequestsStackAndALoneBurstIsClipped) {
   EXPECT_EQ(legend, kRequestQuantities + QStringList{"Clipped peak"});
 }
 
+// An upstream that times out fails every request without a byte: the stack is empty, and the
+// axis still scales to the errors.
+TEST_F(TrafficPage, ErrorsWithoutBytesScaleTheRequestsAxis) {
+  FStats.SetLinkUp(true, FNow);
+  std::int32_t id = 0;
+  for (int s = 0; s < 30; ++s) {
+    FNow = At(s) + 100;
+    for (int k = 0; k < 50; ++k) Finish(++id, "http://n.test/", 0, 0, 0);
+  }
+  FNow = At(30) + 1;
+  FPage->Refresh();
+  const QList<QAbstractAxis*> axes = FPage->chtTraffic->chart()->axes(Qt::Vertical);
+  ASSERT_EQ(axes.size(), 1);
+  const auto* axis = qobject_cast<QValueAxis*>(axes.front());
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(ChartSeries(*FPage).at("Errors/s").Lines.front()->points()[3].y(), 50.0);
+  EXPECT_GE(axis->max(), 50.0);
+  EXPECT_FALSE(FPage->chtTraffic->RequestScale().Clipped);
+}
+
 // The other choice: bytes/s on a decade axis from the usual trickle to the biggest download.
 // It is kept in the settings, and a page made later starts with it.
 TEST_F(TrafficPage, BytesOnALogAxisAreAChoiceKeptInTheSettings) {
