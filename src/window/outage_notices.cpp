@@ -5,12 +5,10 @@
 
 #include "live/live_feed.h"
 #include "localization/gnugettext.h"
+#include "window_rules.h"
 
 QString FormatOutageDuration(qint64 ms) {
-  const qint64 seconds = (std::max<qint64>(ms, 0) + 500) / 1000;
-  if (seconds < 60) return Translate("%1 s").arg(seconds);
-  if (seconds < 3600) return Translate("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-  return Translate("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60);
+  return SecondsText((std::max<qint64>(ms, 0) + 500) / 1000);
 }
 
 TOutageNotices::TOutageNotices(QString server) : FServer(std::move(server)) {}

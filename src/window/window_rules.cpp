@@ -36,7 +36,10 @@ QString ServerGroupNote(bool connected, bool optionsReceived) {
 }
 
 QString DurationText(qint64 ms, const QLocale& locale) {
-  const qint64 seconds = std::max<qint64>(1, ms / 1000);
+  return SecondsText(std::max<qint64>(1, ms / 1000), locale);
+}
+
+QString SecondsText(qint64 seconds, const QLocale& locale) {
   const auto n = [&locale](qint64 value) { return locale.toString(value); };
   if (seconds < 60) return Translate("%1 s").arg(n(seconds));
   if (seconds < 3600) return Translate("%1 min %2 s").arg(n(seconds / 60), n(seconds % 60));

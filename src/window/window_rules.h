@@ -47,6 +47,8 @@ QString ServerGroupNote(bool connected, bool optionsReceived);
 
 // A span as people say it, in whole seconds (at least one): "45 s", "3 min 5 s", "2 h 10 min".
 QString DurationText(qint64 ms, const QLocale& locale = QLocale());
+// The same words for a count of seconds as it is (zero included).
+QString SecondsText(qint64 seconds, const QLocale& locale = QLocale());
 
 // The bar across the top of the window while there is no link: connecting before the first
 // connection since start, reconnecting after a loss.
