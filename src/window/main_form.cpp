@@ -500,7 +500,8 @@ void TForm1::StartTrayAndNotices() {
 
   if (TrayAvailable()) {
     // Quitting closes every window; one that hides itself in the tray counts as closed.
-    FTray = std::make_unique<TTrayIcon>(this, tsMonitor, [] { QCoreApplication::quit(); });
+    FTray = std::make_unique<TTrayIcon>(
+        this, tsMonitor, [this] { BringToFront(); }, [] { QCoreApplication::quit(); });
     UpdateTray(FLiveFeed->Now());
     FTray->Show();
   } else {

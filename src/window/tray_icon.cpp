@@ -96,8 +96,9 @@ QIcon TrayBadgeIcon(TTrayLinkState state) {
   return icon;
 }
 
-TTrayIcon::TTrayIcon(QWidget* window, TMonitorPage* monitor, std::function<void()> quit)
-    : FWindow(window), FMonitor(monitor) {
+TTrayIcon::TTrayIcon(QWidget* window, TMonitorPage* monitor, std::function<void()> bringToFront,
+                     std::function<void()> quit)
+    : FWindow(window), FMonitor(monitor), FBringToFront(std::move(bringToFront)) {
   FMenu = std::make_unique<QMenu>();
   pmTray = FMenu.get();
   pmTray->setObjectName(QStringLiteral("pmTray"));
@@ -153,14 +154,10 @@ void TTrayIcon::UpdateMenu() {
 }
 
 void TTrayIcon::ToggleWindow() {
-  if (WindowShown()) {
+  if (WindowShown())
     FWindow->hide();
-  } else {
-    if (FWindow->isMinimized()) FWindow->showNormal();
-    FWindow->show();
-    FWindow->raise();
-    FWindow->activateWindow();
-  }
+  else if (FBringToFront)
+    FBringToFront();
   UpdateMenu();
 }
 

@@ -30,9 +30,10 @@ QIcon TrayBadgeIcon(TTrayLinkState state);
 
 class TTrayIcon {
  public:
-  // The menu shows and hides window, presses the Start and Pause buttons of monitor (so that the
-  // list's own commands go out), and calls quit.
-  TTrayIcon(QWidget* window, TMonitorPage* monitor, std::function<void()> quit);
+  // The menu hides window or calls bringToFront, presses the Start and Pause buttons of monitor
+  // (so that the list's own commands go out), and calls quit.
+  TTrayIcon(QWidget* window, TMonitorPage* monitor, std::function<void()> bringToFront,
+            std::function<void()> quit);
   ~TTrayIcon();
   TTrayIcon(const TTrayIcon&) = delete;
   TTrayIcon& operator=(const TTrayIcon&) = delete;
@@ -60,6 +61,7 @@ class TTrayIcon {
 
   QWidget* FWindow;
   TMonitorPage* FMonitor;
+  std::function<void()> FBringToFront;
   std::unique_ptr<QMenu> FMenu;  // outlives the icon that shows it
   std::unique_ptr<QSystemTrayIcon> FIcon;
   std::optional<TTrayLinkState> FState;
