@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tile_stats.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -178,7 +180,8 @@ std::uint64_t TTileRecord::Requests() const {
 }
 
 TTileStats::TTileStats(std::size_t maxTiles)
-    : FMaxTiles(std::min<std::size_t>(maxTiles, kIndexOfEntry - 1)) {
+    : FMaxTiles(std::min<std::size_t>(maxTiles, kIndexOfEntry - 1)),
+      FHashSeed(QRandomGenerator::system()->generate64()) {
   Clear();
 }
 
@@ -395,11 +398,25 @@ void TTileStats::Count(std::uint16_t layer, const TTileXyz& tile, std::uint64_t 
   ++FGeneration;
 }
 
-std::uint64_t TTileStats::TileHash(std::uint16_t layer, const TTileXyz& tile) {
-  std::uint64_t h = ((std::uint64_t{tile.X} << 32) | tile.Y) * 0x9E3779B97F4A7C15ull;
-  h ^= (static_cast<std::uint64_t>(layer) << 8 | static_cast<std::uint64_t>(tile.Z)) *
-       0xC2B2AE3D27D4EB4Full;
-  return h ^ (h >> 29);
+namespace {
+
+// SplitMix64's finisher: a bijection in which every input bit reaches every output bit.
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+}  // namespace
+
+std::uint64_t TileIndexHash(std::uint64_t seed, std::uint16_t layer, const TTileXyz& tile) {
+  const std::uint64_t xy = (std::uint64_t{tile.X} << 32) | tile.Y;
+  const std::uint64_t layerAndZoom = std::uint64_t{layer} << 8 | static_cast<std::uint64_t>(tile.Z);
+  // Once is enough: without the seed the mixed half cannot be steered, and the layer and zoom,
+  // a few thousand values, only shift it.
+  return Mix(xy ^ seed) + layerAndZoom * 0x9E3779B97F4A7C15ull;
 }
 
 std::optional<std::size_t> TTileStats::FindTile(std::uint16_t layer, const TTileXyz& tile) const {

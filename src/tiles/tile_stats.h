@@ -81,6 +81,11 @@ struct alignas(32) TTileRecord {
 static_assert(sizeof(TTileRecord) == 32);
 static_assert(kMaxTileLayers << 6 <= 65536, "a layer and a zoom share 16 bits");
 
+// The tile index's hash under a seed. Every bit of the tile reaches the low bits that choose its
+// place, and without the seed the server, which names the tiles, cannot tell which of them would
+// share a place and pile them up there.
+std::uint64_t TileIndexHash(std::uint64_t seed, std::uint16_t layer, const TTileXyz& tile);
+
 class TTileStats {
  public:
   explicit TTileStats(std::size_t maxTiles = kMaxTiles);
@@ -145,7 +150,9 @@ class TTileStats {
   void Count(std::uint16_t layer, const TTileXyz& tile, std::uint64_t hash, std::uint32_t candidate,
              const TUrlData& finished);
   TTileRecord* FindOrAddTile(std::uint16_t layer, const TTileXyz& tile, std::uint64_t hash);
-  static std::uint64_t TileHash(std::uint16_t layer, const TTileXyz& tile);
+  std::uint64_t TileHash(std::uint16_t layer, const TTileXyz& tile) const {
+    return TileIndexHash(FHashSeed, layer, tile);
+  }
   // An index entry: the tile's place + 1 in its low bits (0: free), the top of its hash above.
   static constexpr std::uint32_t kIndexOfEntry = (1u << 20) - 1;
   static std::uint32_t TagOf(std::uint64_t hash) {
@@ -155,6 +162,7 @@ class TTileStats {
   void StorePath(TTileRecord& record, std::string_view path);
 
   std::size_t FMaxTiles;
+  const std::uint64_t FHashSeed;
   std::uint64_t FGeneration = 0;
   bool FFull = false;
 

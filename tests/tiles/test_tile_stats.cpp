@@ -5,6 +5,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,23 @@ TEST_F(TileStats, ClearForgetsRequestsInFlight) {
   FStats.HandleUrlData(FinishEvent(1, 200, 10, 0));
   EXPECT_EQ(FStats.LayerCount(), 0u);
   EXPECT_EQ(FStats.TileCount(), 0u);
+}
+
+// A server may name tiles at zoom 32 that differ only in the high bits of x. They spread over
+// the index's places instead of piling up in a few, whatever the seed, and the seed moves them.
+TEST(TileIndexHash, TilesApartOnlyInHighBitsSpreadOverTheIndex) {
+  constexpr std::uint64_t kPlaces = std::uint64_t{1} << 21;
+  std::vector<std::uint64_t> bySeed[2];
+  for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{0x0123456789ABCDEF}}) {
+    std::set<std::uint64_t> places;
+    for (std::uint32_t high = 0; high < 16384; ++high) {
+      const std::uint64_t place = TileIndexHash(seed, 0, {32, (high << 18) | 5, 7}) % kPlaces;
+      places.insert(place);
+      bySeed[seed == 0 ? 0 : 1].push_back(place);
+    }
+    EXPECT_GT(places.size(), 16000u) << seed;
+  }
+  EXPECT_NE(bySeed[0], bySeed[1]);
 }
 
 }  // namespace
