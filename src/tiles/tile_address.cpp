@@ -649,7 +649,8 @@ TLatLonBounds TileBounds(const TTileXyz& tile) {
 }
 
 std::optional<int> TileZoomOf(std::string_view url) {
-  const std::optional<TTileAddress> address = RecognizeTile(url);
-  if (!address) return std::nullopt;
-  return address->Tile.Z;
+  // The zoom only: no layer key to build (the metrics ask this of every request started).
+  const std::optional<TTileMatch> match = MatchTile(url);
+  if (!match) return std::nullopt;
+  return match->Tile.Z;
 }
