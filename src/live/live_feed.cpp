@@ -28,11 +28,16 @@ void TLiveFeed::AddLinkListener(TLinkListener listener) {
   FLinkListeners.push_back(std::move(listener));
 }
 
+TTileStats& TLiveFeed::CountTiles() {
+  if (!FTiles) FTiles = std::make_unique<TTileStats>();
+  return *FTiles;
+}
+
 void TLiveFeed::HandleUrlDataBatch(const TUrlData* events, std::size_t count) {
   if (events == nullptr || count == 0) return;
   const qint64 now = FClock();
   for (const TBatchHandler& handler : FHandlers) handler(events, count, now);
-  FTiles.HandleUrlDataBatch(events, count);
+  if (FTiles) FTiles->HandleUrlDataBatch(events, count);
   for (std::size_t i = 0; i < count; ++i) FTraffic.HandleUrlData(events[i], now);
   for (const TBatchHandler& reader : FStatsReaders) reader(events, count, now);
 }

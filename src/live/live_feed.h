@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,8 +49,9 @@ class TLiveFeed {
 
   qint64 Now() const { return FClock(); }
   TTrafficStats& Traffic() { return FTraffic; }
-  // Which tiles, zooms and layers are asked for; the window empties it with the list.
-  TTileStats& Tiles() { return FTiles; }
+  // Which tiles, zooms and layers are asked for, counted from the first call on: the window shows
+  // them (and empties them with the list); the headless mode, which shows none, spares the work.
+  TTileStats& CountTiles();
 
   // Handlers get every batch in the order they were added; the tile counts and the statistics
   // come after them, when the list has brought the events, decoded on the link's core, into this
@@ -77,7 +79,7 @@ class TLiveFeed {
  private:
   std::function<qint64()> FClock;
   TTrafficStats FTraffic;
-  TTileStats FTiles;
+  std::unique_ptr<TTileStats> FTiles;  // none until asked for
   std::vector<TBatchHandler> FHandlers;
   std::vector<TBatchHandler> FStatsReaders;
   std::vector<TTickHandler> FTickHandlers;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Tiles page: the tile map, the requests per zoom level with the server's "any version" level
-// marked, and the layers with their TMS boxes. The window owns the counts and feeds them; the page
-// reads them at most four times a second and only while it is visible. A click on a cell or a row
-// offers a term for the Monitor's filter.
+// marked, and the layers with their TMS boxes. The live feed owns the counts and feeds them; the
+// page reads them at most four times a second and only while it is visible. A click on a cell or a
+// row offers a term for the Monitor's filter.
 #include <QWidget>
 
 #include <functional>

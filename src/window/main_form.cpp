@@ -134,7 +134,7 @@ void TForm1::BuildForm() {
       &FLiveFeed->Traffic(), [this] { return FLiveFeed->Now(); }, PageControl1);
   PageControl1->addTab(tsMonitor, N_("Monitor"));
   PageControl1->addTab(tsOptions, N_("Options"));
-  tsTiles = new TTilesPage(&FLiveFeed->Tiles(), PageControl1);
+  tsTiles = new TTilesPage(&FLiveFeed->CountTiles(), PageControl1);
   PageControl1->addTab(tsTraffic, N_("Traffic"));
   PageControl1->addTab(tsTiles, N_("Tiles"));
   // The bar about the link above the pages, across the whole window.
@@ -175,7 +175,7 @@ void TForm1::BuildForm() {
   connect(tsTiles, &TTilesPage::filterTermChosen, this, &TForm1::ShowTileTermInMonitor);
   // Clearing the list (its button or Ctrl+L) starts the tile counts afresh too.
   connect(tsMonitor->sbURLClear, &QToolButton::clicked, this,
-          [this] { FLiveFeed->Tiles().Clear(); });
+          [this] { FLiveFeed->CountTiles().Clear(); });
   // A refusal taken back clears only its own message, not an export's that came after it.
   connect(tsOptions, &TOptionsPage::serverOptionsMessage, bar,
           [bar, shown = QString()](const QString& text) mutable {

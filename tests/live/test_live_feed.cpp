@@ -46,6 +46,23 @@ TEST_F(LiveFeed, EveryHandlerSeesEachBatchInOrderWithOneTime) {
   EXPECT_EQ(FFeed.Traffic().Live(FNow).InFlight.value_or(-1), 2);
 }
 
+// Tiles are counted only once asked for (the headless mode never asks), and from then on.
+TEST_F(LiveFeed, TilesAreCountedFromWhenTheyAreAskedFor) {
+  const auto tile = [](std::int32_t id, bool finished) {
+    TUrlData d = Event(id, finished);
+    d.Url = "http://t.example/osm/5/3/" + std::to_string(id) + ".png";
+    return d;
+  };
+  const TUrlData before[] = {tile(1, false), tile(1, true)};
+  FFeed.HandleUrlDataBatch(before, 2);
+  TTileStats& tiles = FFeed.CountTiles();
+  EXPECT_EQ(tiles.TileCount(), 0u);
+  const TUrlData after[] = {tile(2, false), tile(2, true)};
+  FFeed.HandleUrlDataBatch(after, 2);
+  EXPECT_EQ(tiles.TileCount(), 1u);
+  EXPECT_EQ(&FFeed.CountTiles(), &tiles);
+}
+
 // Readers of the statistics come after them: the batch and the tick are already counted.
 TEST_F(LiveFeed, StatsReadersSeeTheBatchAndTheTickCounted) {
   std::vector<std::string> seen;
