@@ -85,6 +85,8 @@ QVariant TZoomTableModel::data(const QModelIndex& index, int role) const {
         return bold;
       }
       case Qt::BackgroundRole: return QColor(255, 240, 200);
+      // Its own text colour too: a dark theme's light text would not show on it.
+      case Qt::ForegroundRole: return QColor(Qt::black);
       case Qt::ToolTipRole: return AnyVersionText(z);
       case Qt::AccessibleTextRole:
         if (column == colZoom) return Translate("%1, any version up to here").arg(z);

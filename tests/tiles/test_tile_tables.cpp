@@ -9,6 +9,7 @@
 
 #include "qt_print.h"
 #include "server_events.h"
+#include "theme/theme_rules.h"
 #include "tiles/layer_table_model.h"
 #include "tiles/tms_marks.h"
 #include "tiles/zoom_table_model.h"
@@ -66,6 +67,10 @@ TEST_F(TileTables, ZoomRowsKeepTheirPlaceAndMarkTheServersLevel) {
   EXPECT_EQ(Cell(model, 2, M::colBytes, Qt::ToolTipRole),
             "The server takes any version of a tile from its disk up to zoom 17");
   EXPECT_TRUE(model.index(2, M::colBytes).data(Qt::BackgroundRole).isValid());
+  // Readable whatever the theme's own text colour.
+  EXPECT_GE(ContrastRatio(model.index(2, M::colBytes).data(Qt::BackgroundRole).value<QColor>(),
+                          model.index(2, M::colBytes).data(Qt::ForegroundRole).value<QColor>()),
+            4.5);
   EXPECT_FALSE(model.index(1, M::colBytes).data(Qt::BackgroundRole).isValid());
   EXPECT_EQ(Cell(model, 2, M::colHitRatio), "\u2014");
   EXPECT_TRUE(model.index(2, M::colRequests).data(Qt::FontRole).value<QFont>().bold());
