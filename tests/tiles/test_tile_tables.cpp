@@ -40,7 +40,7 @@ class TileTables : public ::testing::Test {
 
 TEST_F(TileTables, ZoomRowsKeepTheirPlaceAndMarkTheServersLevel) {
   TZoomTableModel model;
-  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   Finish("http://h.example/12/1/1.png", 200, 1024, 0);
   Finish("http://h.example/12/1/1.png", 200, 0, 1024);
   Finish("http://h.example/12/1/2.png", 200, 2048, 2048);
@@ -98,7 +98,7 @@ TEST_F(TileTables, ZoomRowsKeepTheirPlaceAndMarkTheServersLevel) {
 
 TEST_F(TileTables, LayerRowsCountAndTheirTmsBoxSetsTheMark) {
   TLayerTableModel model(&FMarks);
-  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   Finish("http://a.example/3/1/1.png", 200, 0, 10);
   Finish("http://a.example/3/1/2.png", 200, 10, 0);
   Finish("http://b.example/t?quadkey=12", 200, 10, 0);
