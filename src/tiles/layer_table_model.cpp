@@ -7,6 +7,7 @@
 #include "localization/gnugettext.h"
 #include "tile_texts.h"
 #include "tms_marks.h"
+#include "utils/utils.h"
 
 std::vector<TLayerTableModel::TRow> TLayerTableModel::RowsOf(const TTileStats& stats) {
   std::vector<TRow> rows;
@@ -73,7 +74,7 @@ QVariant TLayerTableModel::data(const QModelIndex& index, int role) const {
     case colLayer: return key;
     case colRequests: return CountText(row.Total.Requests, locale);
     case colTiles: return CountText(row.Tiles, locale);
-    case colHitRatio: return RatioText(row.Total.HitRatio(), locale);
+    case colHitRatio: return PercentText(row.Total.HitRatio(), locale);
     default: return {};
   }
 }

@@ -67,11 +67,6 @@ QString PutTermInFilter(const QString& filter, const QString& term) {
   return words.join(u' ');
 }
 
-QString RatioText(std::optional<double> ratio, const QLocale& locale) {
-  if (!ratio || !std::isfinite(*ratio)) return QStringLiteral("\u2014");
-  return locale.toString(std::clamp(*ratio, 0.0, 1.0) * 100.0, 'f', 1) + locale.percent();
-}
-
 QString CountText(std::uint64_t count, const QLocale& locale) {
   return locale.toString(static_cast<qulonglong>(count));
 }

@@ -20,8 +20,6 @@ QString LayerTerm(const std::string& layerKey);
 // The filter text with term in place of any word of the same kind (tile:, z: or layer:).
 QString PutTermInFilter(const QString& filter, const QString& term);
 
-// A ratio of 0..1 as a percentage with one decimal; a dash for none.
-QString RatioText(std::optional<double> ratio, const QLocale& locale = QLocale());
 QString CountText(std::uint64_t count, const QLocale& locale = QLocale());
 
 // "zoom 12, 341 tiles in view, 18,204 requests".

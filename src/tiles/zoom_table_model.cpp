@@ -103,7 +103,7 @@ QVariant TZoomTableModel::data(const QModelIndex& index, int role) const {
     case colCache: return CountText(c.Count(TTileOutcome::Cache), locale);
     case colBoth: return CountText(c.Count(TTileOutcome::Both), locale);
     case colErrors: return CountText(c.Count(TTileOutcome::Error), locale);
-    case colHitRatio: return RatioText(c.HitRatio(), locale);
+    case colHitRatio: return PercentText(c.HitRatio(), locale);
     case colBytes:
       return FormatByteCount(
           static_cast<std::int64_t>(std::min<std::uint64_t>(c.Bytes(), INT64_MAX)), locale);

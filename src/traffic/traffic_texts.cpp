@@ -13,8 +13,6 @@ double NotNegative(double value) { return std::max(0.0, value); }
 
 }  // namespace
 
-QString UnknownFigureText() { return QStringLiteral("\u2014"); }
-
 QString PerSecondText(std::optional<double> value, const QLocale& locale) {
   if (!value) return UnknownFigureText();
   const double v = NotNegative(*value);
@@ -39,11 +37,6 @@ QString ByteRateText(std::optional<double> bytesPerSecond, const QLocale& locale
   const double v = bytes / unit.Bytes;
   const int decimals = unit.Bytes == 1 || v >= 100 ? 0 : 1;
   return locale.toString(v, 'f', decimals) + u' ' + unit.Name;
-}
-
-QString PercentText(std::optional<double> ratio, const QLocale& locale) {
-  if (!ratio) return UnknownFigureText();
-  return locale.toString(std::clamp(*ratio, 0.0, 1.0) * 100, 'f', 1) + locale.percent();
 }
 
 QString CountText(std::optional<int> value, const QLocale& locale) {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-QString UnknownFigureText();
+#include "utils/utils.h"  // UnknownFigureText, PercentText
 
 // Requests (or errors) per second: two decimals below 1, so a rare error still shows, one above.
 QString PerSecondText(std::optional<double> value, const QLocale& locale = QLocale());
@@ -22,8 +22,5 @@ TByteRateUnit ByteRateUnitFor(double bytesPerSecond);
 
 // "512 B/s", "1.5 MB/s", "152 MB/s": one decimal below 100 of the unit.
 QString ByteRateText(std::optional<double> bytesPerSecond, const QLocale& locale = QLocale());
-
-// A ratio of 0..1 as a percentage with one decimal.
-QString PercentText(std::optional<double> ratio, const QLocale& locale = QLocale());
 
 QString CountText(std::optional<int> value, const QLocale& locale = QLocale());

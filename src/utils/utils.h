@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Text helpers shared by the whole program: trimming, text-to-integer, byte counts, checks of
-// values typed by the user.
+// Text helpers shared by the whole program: trimming, text-to-integer, byte counts and ratios,
+// checks of values typed by the user.
 #include <QLocale>
 #include <QString>
 
@@ -20,6 +20,10 @@ std::int32_t TextToIntDef(const QString& text, std::int32_t fallback);
 
 // A signed 64-bit byte count: number, one blank, unit ("b" to "Eb").
 QString FormatByteCount(std::int64_t count, const QLocale& locale = QLocale());
+// The dash that stands for a figure not known.
+QString UnknownFigureText();
+// A ratio of 0..1 as a percentage with one decimal; the dash for none (or not a number).
+QString PercentText(std::optional<double> ratio, const QLocale& locale = QLocale());
 
 // Silent tests.
 bool IsValidIP(const QString& text);

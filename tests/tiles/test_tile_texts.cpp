@@ -7,6 +7,7 @@
 
 #include "qt_print.h"
 #include "tiles/tile_texts.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ TEST(TileTexts, FiguresInTheUsersLocale) {
   EXPECT_EQ(MapDescription(12, 341, 18204, kEnglish),
             "zoom 12, 341 tiles in view, 18,204 requests");
   EXPECT_EQ(MapDescription(3, 1234, 0, kGerman), "zoom 3, 1.234 tiles in view, 0 requests");
-  EXPECT_EQ(RatioText(0.4567, kEnglish), "45.7%");
-  EXPECT_EQ(RatioText(0.4567, kGerman), "45,7%");
-  EXPECT_EQ(RatioText(std::nullopt, kEnglish), "\u2014");
+  EXPECT_EQ(PercentText(0.4567, kEnglish), "45.7%");
+  EXPECT_EQ(PercentText(0.4567, kGerman), "45,7%");
+  EXPECT_EQ(PercentText(std::nullopt, kEnglish), "\u2014");
   EXPECT_EQ(CountText(1234567, kEnglish), "1,234,567");
 
   EXPECT_EQ(LatitudeText(55.751, 1, kEnglish), "56°N");
