@@ -180,7 +180,6 @@ std::optional<TTileMatch> FromParams(std::string_view url, const TParams& p) {
     const std::optional<std::uint32_t> y = ParseCoordinate(p.Row.In(url));
     const std::optional<std::uint32_t> x = ParseCoordinate(p.Col.In(url));
     if (!z || !x || !y) return std::nullopt;
-    m.Scheme = TTileScheme::WmtsKvp;
     m.Tile = {*z, *x, *y};
     AddSpan(m, zDigits, 'z');
     AddSpan(m, p.Row, 'y');
@@ -193,7 +192,6 @@ std::optional<TTileMatch> FromParams(std::string_view url, const TParams& p) {
     const std::optional<std::uint32_t> x = ParseCoordinate(p.X.In(url));
     const std::optional<std::uint32_t> y = ParseCoordinate(p.Y.In(url));
     if (!z || !x || !y) return std::nullopt;
-    m.Scheme = TTileScheme::QueryXyz;
     m.Tile = {*z, *x, *y};
     AddSpan(m, zValue, 'z');
     AddSpan(m, p.X, 'x');
@@ -203,7 +201,6 @@ std::optional<TTileMatch> FromParams(std::string_view url, const TParams& p) {
   if (p.Quadkey.Found()) {
     const std::optional<TTileXyz> tile = DecodeQuadkey(p.Quadkey.In(url));
     if (!tile || tile->Z == 0) return std::nullopt;
-    m.Scheme = TTileScheme::QuadkeyQuery;
     m.Tile = *tile;
     AddSpan(m, p.Quadkey, 'q');
     return Finish(m);
@@ -229,7 +226,6 @@ std::optional<TTileMatch> FromPath(std::string_view url, std::size_t begin, std:
       const std::optional<TTileXyz> tile = DecodeQuadkey(url.substr(s3 + 1, e - s3 - 1));
       if (!tile) return std::nullopt;
       TTileMatch m;
-      m.Scheme = TTileScheme::QuadkeyPath;
       m.Tile = *tile;
       AddSpan(m, {s3 + 1, e}, 'q');
       return Finish(m);
@@ -263,7 +259,6 @@ std::optional<TTileMatch> FromPath(std::string_view url, std::size_t begin, std:
     const std::optional<std::uint32_t> y = ParseCoordinate(url.substr(s2, e2 - s2));
     const std::optional<std::uint32_t> x = ParseCoordinate(last.In(url));
     if (!z || !x || !y) return std::nullopt;
-    m.Scheme = TTileScheme::WmtsRest;
     m.Tile = {*z, *x, *y};
     AddSpan(m, zDigits, 'z');
     AddSpan(m, {s2, e2}, 'y');
@@ -274,7 +269,6 @@ std::optional<TTileMatch> FromPath(std::string_view url, std::size_t begin, std:
   const std::optional<std::uint32_t> x = ParseCoordinate(url.substr(s2, e2 - s2));
   const std::optional<std::uint32_t> y = ParseCoordinate(last.In(url));
   if (!z || !x || !y) return std::nullopt;
-  m.Scheme = TTileScheme::PathXyz;
   m.Tile = {*z, *x, *y};
   AddSpan(m, {s1, e1}, 'z');
   AddSpan(m, {s2, e2}, 'x');

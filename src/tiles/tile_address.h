@@ -36,18 +36,8 @@ struct TTileXyz {
   friend bool operator==(const TTileXyz&, const TTileXyz&) = default;
 };
 
-enum class TTileScheme : std::uint8_t {
-  WmtsKvp,
-  QueryXyz,
-  QuadkeyQuery,
-  WmtsRest,
-  PathXyz,
-  QuadkeyPath
-};
-
 // Where a tile's coordinates stand in its URL.
 struct TTileMatch {
-  TTileScheme Scheme = TTileScheme::PathXyz;
   TTileXyz Tile;
   struct TSpan {
     std::uint32_t Begin = 0;
