@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -21,11 +20,8 @@ QString TExportJob::AskPath(QWidget* parent) {
   request.Caption = Translate("Export");
   request.Suggested = QStringLiteral("vantoview-requests.csv");
   request.Filters = {Translate("CSV table (*.csv)"), Translate("HTTP archive (*.har)")};
-  const TSaveFileAnswer answer = AskSaveFileName(request);
-  QString path = answer.Path;
-  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-    path += answer.Filter == 1 ? QStringLiteral(".har") : QStringLiteral(".csv");
-  return path;
+  request.Suffixes = {QStringLiteral("csv"), QStringLiteral("har")};
+  return AskSaveFileName(request).Path;
 }
 
 TExportFormat TExportJob::FormatOf(const QString& path) {

@@ -27,7 +27,11 @@ void SetFolderOpenerFunc(TFolderOpenerFunc func) { FolderOpenerFunc() = std::mov
 
 TSaveFileAnswer AskSaveFileName(const TSaveFileRequest& request) {
   const TSaveFileNameFunc& func = SaveFileNameFunc();
-  return func ? func(request) : TSaveFileAnswer();
+  TSaveFileAnswer answer = func ? func(request) : TSaveFileAnswer();
+  if (!answer.Path.isEmpty() && QFileInfo(answer.Path).suffix().isEmpty() && answer.Filter >= 0 &&
+      answer.Filter < request.Suffixes.size())
+    answer.Path += QLatin1Char('.') + request.Suffixes[answer.Filter];
+  return answer;
 }
 
 bool OpenFolder(const QString& folder) {
@@ -45,9 +49,9 @@ QString AskPictureFileName(QWidget* parent, const QString& caption, const QStrin
       prefix + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss")) +
       QStringLiteral(".png"));
   request.Filters = {utils_internal::Translate("PNG images (*.png)")};
-  QString path = AskSaveFileName(request).Path;
+  request.Suffixes = {QStringLiteral("png")};
+  const QString path = AskSaveFileName(request).Path;
   if (path.isEmpty()) return path;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   folder = QFileInfo(path).absolutePath();
   return path;
 }

@@ -16,6 +16,9 @@ struct TSaveFileRequest {
   QString Caption;
   QString Suggested;    // the file name, or path, offered
   QStringList Filters;  // "CSV table (*.csv)", …; the first is offered first
+  // Per filter, the extension a name typed without one gets ("csv"). The desktop's dialog adds
+  // it before it asks whether to replace a file of that name.
+  QStringList Suffixes;
 };
 
 struct TSaveFileAnswer {
@@ -30,7 +33,8 @@ using TFolderOpenerFunc = std::function<bool(const QString& folder)>;
 void SetSaveFileNameFunc(TSaveFileNameFunc func);
 void SetFolderOpenerFunc(TFolderOpenerFunc func);
 
-// Without an installed function nothing is asked (as if cancelled) and no folder opens.
+// Without an installed function nothing is asked (as if cancelled) and no folder opens. A name
+// without an extension gets its filter's suffix.
 TSaveFileAnswer AskSaveFileName(const TSaveFileRequest& request);
 bool OpenFolder(const QString& folder);
 
