@@ -407,10 +407,20 @@ void TMonitorPage::DisplayTick() {
         static_cast<int>(std::clamp<qint64>(4 * ms, kDisplayRefreshMs, kSlowestDisplayRefreshMs)));
   }
   const int duration = TUrlListModel::colDuration;
-  if (!URLGrid->isColumnHidden(duration))
+  if (!URLGrid->isColumnHidden(duration) && RunningRowShown())
     URLGrid->viewport()->update(QRect(URLGrid->columnViewportPosition(duration), 0,
                                       URLGrid->columnWidth(duration),
                                       URLGrid->viewport()->height()));
+}
+
+bool TMonitorPage::RunningRowShown() const {
+  const int first = std::max(URLGrid->rowAt(0), 0);
+  int last = URLGrid->rowAt(URLGrid->viewport()->height() - 1);
+  if (last < 0) last = FModel->rowCount() - 1;  // the rows end above the bottom
+  for (int row = first; row <= last; ++row)
+    if (const TURLDataInfo* info = FModel->Info(row); info != nullptr && !info->Finished)
+      return true;
+  return false;
 }
 
 // A press by mouse, key or program toggles the button, then reports the click; a screen

@@ -142,6 +142,8 @@ class TMonitorPage : public QWidget {
   void UpdateDisplayTimer();
   // At display rate: a sorted list takes what changed, a shown Duration column counts on.
   void DisplayTick();
+  // Whether a row in view is still running (its Duration still counts).
+  bool RunningRowShown() const;
   void BuildShortcuts();
   void ScheduleListCount();
   void UpdateListCount();

@@ -59,7 +59,11 @@ const QStaticText& TUrlGridDelegate::CellText(const QModelIndex& index, const QF
     FFont = font;
   }
   // A running row's Duration grows without a change of the row: never kept.
-  if (index.column() == TUrlListModel::colDuration) {
+  const auto running = [&] {
+    const TURLDataInfo* info = FModel->Info(index.row());
+    return info == nullptr || !info->Finished;
+  };
+  if (index.column() == TUrlListModel::colDuration && running()) {
     FUncached = QStaticText(DrawnText(index, font, cellWidth));
     FUncached.setTextFormat(Qt::PlainText);
     return FUncached;
