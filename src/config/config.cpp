@@ -221,11 +221,10 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
   for (qsizetype i = 0; i < conf.ColumnWidths.size(); ++i) {
     ini.WriteInteger(UrlWin(), ColumnKey(i + 1), conf.ColumnWidths[i]);
   }
-  {
-    TGUIConf copy = conf;
-    for (auto [key, value] : ColumnKeys(copy))
-      if (value->has_value()) ini.WriteString(Columns(), QLatin1String(key), **value);
-  }
+  // The key tables point into a record they may change: a copy, read only.
+  TGUIConf copy = conf;
+  for (auto [key, value] : ColumnKeys(copy))
+    if (value->has_value()) ini.WriteString(Columns(), QLatin1String(key), **value);
   ini.WriteString(Gui(), QStringLiteral("lang"), conf.Lang);
   // The monitor's own keys go into the file once they differ from their defaults: a file from
   // before them stays as it was while they are not used.
@@ -235,7 +234,6 @@ bool SaveGUIConfTo(const TGUIConf& conf, const QString& path, QString* why) {
   };
   if (used("Filter", conf.Filter != defaults.Filter))
     ini.WriteString(Gui(), QStringLiteral("Filter"), conf.Filter);
-  TGUIConf copy = conf;
   TGUIConf plain;
   const auto switches = MonitorSwitches(copy);
   const auto plainSwitches = MonitorSwitches(plain);
