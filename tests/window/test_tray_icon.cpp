@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 #include "config/config.h"
 #include "live/live_feed.h"
@@ -53,10 +54,19 @@ TEST(TrayBadges, EachStateHasItsOwnBadgeOnTheProgramsIcon) {
   for (const QImage* badged : {&connected, &connecting, &notAnswering})
     for (QPoint p : {QPoint(8, 8), QPoint(30, 12), QPoint(12, 30), QPoint(20, 20)})
       EXPECT_EQ(badged->pixelColor(p), plain.pixelColor(p)) << p.x() << "," << p.y();
-  // Each state has its own mark, not only its own colour.
-  EXPECT_NE(connected.pixelColor(53, 44), connecting.pixelColor(53, 44));
-  const QColor center = notAnswering.pixelColor(48, 48);
-  EXPECT_EQ(center, QColor(Qt::white));
+  // Each state has its own white mark on the badge, not only its own colour.
+  const auto mark = [](const QImage& badged) {
+    std::vector<QPoint> white;
+    for (int y = 32; y < 64; ++y)
+      for (int x = 32; x < 64; ++x)
+        if (badged.pixelColor(x, y) == QColor(Qt::white)) white.emplace_back(x, y);
+    return white;
+  };
+  const std::vector<QPoint> marks[] = {mark(connected), mark(connecting), mark(notAnswering)};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(marks[i].empty()) << i;
+    EXPECT_NE(marks[i], marks[(i + 1) % 3]) << i;
+  }
 }
 
 class TrayIcon : public testing::Test {
