@@ -457,11 +457,11 @@ TEST_F(MonitorPage, APaletteChangeRecoloursTheList) {
   Feed(FinishEvent(2, 200, 0, "OK", 0, 5));
   FPage->tbDetails->setChecked(true);
   SelectInView(0);
+  // While rows stream in, the grid skips a paint that follows the last within a frame: the screen
+  // keeps its picture, but a grab may get the bare background. So the grab is taken again until
+  // it shows the colours expected, and the last one taken is the one compared.
+  std::vector<QColor> seen;
   const auto backgrounds = [&] {
-    // While rows stream in (up to 100 ms after the last), the grid skips a paint that follows
-    // the last within a frame: the screen keeps its picture, but a grab would get the bare
-    // background.
-    QTest::qWait(150);
     const QImage image = FGrid->viewport()->grab().toImage();
     std::vector<QColor> colors;
     for (int row = 0; row < 3; ++row) {
@@ -478,9 +478,11 @@ TEST_F(MonitorPage, APaletteChangeRecoloursTheList) {
   const TRowColorTable dark =
       MakeRowColorTable(ThemePalette(TTheme::Dark).color(QPalette::Base), true);
   const auto look = [](TRowLook l) { return static_cast<std::size_t>(l); };
-  EXPECT_EQ(backgrounds(), (std::vector<QColor>{dark[look(TRowLook::Selected)].Background,
-                                                dark[look(TRowLook::FinishedCache)].Background,
-                                                dark[look(TRowLook::InProgress)].Background}));
+  const std::vector<QColor> darkRows = {dark[look(TRowLook::Selected)].Background,
+                                        dark[look(TRowLook::FinishedCache)].Background,
+                                        dark[look(TRowLook::InProgress)].Background};
+  WaitUntil([&] { return (seen = backgrounds()) == darkRows; });
+  EXPECT_EQ(seen, darkRows);
   EXPECT_EQ(FModel->Colors(0, false).Text, dark[look(TRowLook::Error)].Text);
   EXPECT_EQ(FModel->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
             dark[look(TRowLook::Blank)].Text);
@@ -491,8 +493,10 @@ TEST_F(MonitorPage, APaletteChangeRecoloursTheList) {
 
   QApplication::setPalette(before);
   QCoreApplication::processEvents();
-  EXPECT_EQ(backgrounds(), (std::vector<QColor>{QColor(166, 202, 240), QColor(236, 255, 242),
-                                                QColor(255, 255, 236)}));
+  const std::vector<QColor> lightRows = {QColor(166, 202, 240), QColor(236, 255, 242),
+                                         QColor(255, 255, 236)};
+  WaitUntil([&] { return (seen = backgrounds()) == lightRows; });
+  EXPECT_EQ(seen, lightRows);
   EXPECT_FALSE(IsDarkColor(FPage->pnlDetails->memDetails->palette().color(QPalette::Base)));
 }
 
