@@ -42,6 +42,18 @@ void ExpectSameConf(const TGUIConf& actual, const TGUIConf& expected,
   EXPECT_EQ(actual.Lang, expected.Lang) << what;
   EXPECT_EQ(actual.Theme, expected.Theme) << what;
   EXPECT_EQ(actual.TrafficChart, expected.TrafficChart) << what;
+  EXPECT_EQ(actual.ColumnsOrder, expected.ColumnsOrder) << what;
+  EXPECT_EQ(actual.ColumnsHidden, expected.ColumnsHidden) << what;
+  EXPECT_EQ(actual.ColumnsSort, expected.ColumnsSort) << what;
+  EXPECT_EQ(actual.ColumnsSortOrder, expected.ColumnsSortOrder) << what;
+  EXPECT_EQ(actual.ColumnsWidths, expected.ColumnsWidths) << what;
+  EXPECT_EQ(actual.CloseToTray, expected.CloseToTray) << what;
+  EXPECT_EQ(actual.Notifications, expected.Notifications) << what;
+  EXPECT_EQ(actual.TileLongitude, expected.TileLongitude) << what;
+  EXPECT_EQ(actual.TileLatitude, expected.TileLatitude) << what;
+  EXPECT_EQ(actual.TileZoom, expected.TileZoom) << what;
+  EXPECT_EQ(actual.ShowCachedTiles, expected.ShowCachedTiles) << what;
+  EXPECT_EQ(actual.TmsLayers, expected.TmsLayers) << what;
 }
 
 // Every test runs in an empty temporary directory as its working directory.
