@@ -73,6 +73,7 @@ class TrafficPage : public ::testing::Test {
   }
   void TearDown() override {
     FPage.reset();
+    ApplyTheme(TTheme::System);  // a test that changed it may have stopped half way
     QLocale::setDefault(FSavedLocale);
     QToolTip::hideText();
   }
@@ -445,7 +446,6 @@ TEST_F(TrafficPage, ThePaletteRecoloursTheChart) {
   EXPECT_EQ(FPage->chtTraffic->chart()->backgroundBrush().color(),
             QColor::fromRgba(ChartColors(false).Background));
   EXPECT_EQ(net->color().rgb(), QColor::fromRgba(ChartColors(false).Net).rgb());
-  ApplyTheme(TTheme::System);
 }
 
 TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
@@ -471,11 +471,11 @@ TEST_F(TrafficPage, HourViewShowsTenSecondSpans) {
 TEST_F(TrafficPage, HoveringAPointTellsItsTimeAndValues) {
   PlayHistory("vvvgv");
   FPage->Refresh();
-  QLineSeries* net = ChartSeries(*FPage).at("Errors/s").Lines.front();
-  ASSERT_EQ(net->count(), 3);
+  QLineSeries* errors = ChartSeries(*FPage).at("Errors/s").Lines.front();
+  ASSERT_EQ(errors->count(), 3);
   FPage->resize(900, 600);
   FPage->show();
-  emit net->hovered(QPointF(net->at(1).x() + 300, net->at(1).y()), true);
+  emit errors->hovered(QPointF(errors->at(1).x() + 300, errors->at(1).y()), true);
   const QString tip = QToolTip::text();
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\n").match(tip).hasMatch())
       << tip.toStdString();
@@ -484,7 +484,7 @@ TEST_F(TrafficPage, HoveringAPointTellsItsTimeAndValues) {
   EXPECT_TRUE(tip.contains("Network bytes/s: 2.0 KB/s\n")) << tip.toStdString();
   EXPECT_TRUE(tip.contains("Cache bytes/s: 0 B/s\n")) << tip.toStdString();
   EXPECT_TRUE(tip.endsWith("Errors/s: 1.0")) << tip.toStdString();
-  emit net->hovered(net->at(1), false);
+  emit errors->hovered(errors->at(1), false);
   EXPECT_TRUE(WaitUntil([] { return QToolTip::text().isEmpty(); }));
 }
 

@@ -208,6 +208,13 @@ TEST(OutageDuration, WholeSecondsMinutesAndHours) {
 
 // The notices speak the language in use, durations included: the shipped Russian catalog.
 TEST(OutageDuration, InTheLanguageInUse) {
+  // English again for the tests after this one, whatever stops it.
+  struct TEnglishAfter {
+    ~TEnglishAfter() {
+      SetLanguage(QStringLiteral("en"));
+      ResetTranslationLayer();
+    }
+  } englishAfter;
   ResetTranslationLayer();
   BindDomainToDirectory(QStringLiteral("Vantoview"), QStringLiteral(VV_BINARY_DIR "/locale/"));
   SelectTextDomain(QStringLiteral("Vantoview"));
@@ -230,8 +237,6 @@ TEST(OutageDuration, InTheLanguageInUse) {
   EXPECT_EQ(Std(FormatOutageDuration(3'661'000)), "1 ч 1 мин");
   EXPECT_EQ(Std(TrayToolTip(kServer, TTrayLinkState::NotAnswering, std::nullopt)),
             "Vantorix на 127.0.0.1:1025\nне отвечает");
-  SetLanguage(QStringLiteral("en"));
-  ResetTranslationLayer();
 }
 
 TEST(TrayStatus, StateFromTheLinkAndHowLongItIsDown) {
